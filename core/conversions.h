@@ -1,0 +1,46 @@
+#pragma once
+
+// Conversions between raw device units and what the screens show or draw,
+// the EQ frequency and Q tables, GBK name buffers, channel copy and
+// left/right pairing.
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+constexpr int Q_TABLE_SIZE = 296;
+constexpr int FREQ_TABLE_SIZE = 241;
+constexpr int FREQ_LIST_SIZE = 54;
+
+extern const std::array<double, Q_TABLE_SIZE> g_QTable;   // computed at start-up
+extern const double g_FreqTable[FREQ_TABLE_SIZE];
+extern const int g_FreqList[FREQ_LIST_SIZE];
+
+double GainRawToDB(double raw);
+int DBToPixelY(double dB, int height);
+double DBToPixelYF(double dB, int height);
+int FreqToPixelX(double freq, int width);
+double FreqToPixelXF(double freq, int width);
+int PixelYToDB(double y, int height);
+int PixelXToFreq(double x, int width);
+int QToBWIndex(double q);
+double BWIndexToQ(int index);          // index clamped to 0..295
+int FreqToTableIndex(double freq);
+double DelayToUnit(int ch, int unit);
+double DelayRawToUnit(int raw, int unit);
+double RoundToDecimals(double x, int n);
+double TextToDouble(const QString &text);
+bool IsNaN(double x);
+bool IsInf(double x);
+bool DirExists(const QString &path);
+
+// Device and preset names are GBK bytes on the wire and in files.
+QString BufToQString(const uint8_t *bytes, int length);
+QByteArray QStringToGBK(const QString &text);
+bool QStringToGBKBuf(uint8_t *buffer, int size, const QString &text);
+QString TruncateToGBKLen(const QString &text, int n);
+
+void CopyOutChannel(int from, int to);
+bool FindLRPairs();
+bool HasLRPartners();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLocale>
+#include <QObject>
+#include <QTranslator>
+
+// The language switch. Every screen retranslates itself on LanguageChaned().
+class SetLanguage : public QObject
+{
+    Q_OBJECT
+public:
+    static SetLanguage *instance();
+
+    void setLanguage(int language);   // 1 English, anything else Chinese
+    int language() const { return m_language; }
+
+signals:
+    void LanguageChaned();
+
+private:
+    SetLanguage();
+    QTranslator *m_translator;
+    int m_language = 0;
+};
+
+// Start-up steps 7 and 8: reads "Lang" of ("TQ VX-9", "Setting") into
+// g_Language and applies it; 0 follows the given system locale and writes
+// nothing back.
+void ApplyStartupLanguage(const QLocale &system = QLocale::system());

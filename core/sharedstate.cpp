@@ -1,0 +1,7 @@
+#include "sharedstate.h"
+
+QRecursiveMutex *SharedStateMutex()
+{
+    static QRecursiveMutex mutex;
+    return &mutex;
+}

@@ -1,0 +1,37 @@
+#include "globals.h"
+#include "deviceimage.h"
+#include "language.h"
+#include "nvq370.h"
+#include "resources.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QTextCodec>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    InitDefaultData();
+
+    int result;
+    {
+        QApplication app(argc, argv);
+        InitVx9Resources();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        QCoreApplication::setOrganizationName(g_OrgName);
+        QCoreApplication::setOrganizationDomain(g_OrgDomain);
+        QCoreApplication::setApplicationName(g_ProductName);
+        LoadTheme(g_ThemeIndex);
+        ApplyStartupLanguage();
+
+        auto *window = new NVQ370;
+        app.installEventFilter(window);
+        window->show();
+        QTimer::singleShot(1000, window, &NVQ370::SLOT_AutoConnectUSB);
+
+        result = app.exec();
+        delete window;
+    }
+    return result;
+}

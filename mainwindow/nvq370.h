@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+// The program's top-level window. Stand-in until the panels exist: a
+// frameless 1280x730 window titled with the product name.
+class NVQ370 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit NVQ370(QWidget *parent = nullptr);
+    ~NVQ370() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void SLOT_AutoConnectUSB();
+};
+
+extern NVQ370 *g_MainWnd;

@@ -1,0 +1,128 @@
+#include "globals.h"
+#include "language.h"
+#include "resources.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+// Start-up language and theme. Settings live under the test's own
+// XDG_CONFIG_HOME (tests/CMakeLists.txt), never the user's.
+class TstStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void language_data();
+    void language();
+    void sameLanguageTwiceIsSilent();
+    void englishBackToChinese();
+    void englishNeedsItsTranslation();
+    void themeUnknownIdChangesNothing();
+    void themeDefault();
+
+private:
+    QString lang(const char *s) { return QCoreApplication::translate("CH_Map_Button", s); }
+};
+
+void TstStartup::initTestCase()
+{
+    InitVx9Resources();
+    QVERIFY(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"));
+}
+
+void TstStartup::init()
+{
+    SetLanguage::instance()->setLanguage(2);
+    QSettings(g_SettingsOrg, g_AppSetting).clear();
+}
+
+void TstStartup::language_data()
+{
+    QTest::addColumn<QVariant>("stored");      // invalid: key missing
+    QTest::addColumn<int>("system");           // QLocale::Language
+    QTest::addColumn<int>("expectedLanguage"); // g_Language afterwards
+    QTest::addColumn<bool>("english");         // translator installed
+
+    QTest::newRow("missing, Chinese system") << QVariant() << int(QLocale::Chinese) << 2 << false;
+    QTest::newRow("missing, German system") << QVariant() << int(QLocale::German) << 1 << true;
+    QTest::newRow("auto, English system") << QVariant(0) << int(QLocale::English) << 1 << true;
+    QTest::newRow("English") << QVariant(1) << int(QLocale::Chinese) << 1 << true;
+    QTest::newRow("Chinese") << QVariant(2) << int(QLocale::English) << 2 << false;
+    QTest::newRow("out of range acts as Chinese") << QVariant(7) << int(QLocale::English) << 7 << false;
+}
+
+void TstStartup::language()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, system);
+    QFETCH(int, expectedLanguage);
+    QFETCH(bool, english);
+    {
+        QSettings s(g_SettingsOrg, g_AppSetting);
+        if (stored.isValid())
+            s.setValue(g_KeyLang, stored);
+    }
+    ApplyStartupLanguage(QLocale(QLocale::Language(system)));
+    QCOMPARE(g_Language, expectedLanguage);
+    QCOMPARE(lang("前左全频"), english ? QStringLiteral("FL-Full") : QString::fromUtf8("前左全频"));
+    // Nothing is written back.
+    QSettings s(g_SettingsOrg, g_AppSetting);
+    QCOMPARE(s.value(g_KeyLang), stored);
+    QCOMPARE(s.fileName().contains(QStringLiteral("TQ VX-9")), true);
+}
+
+void TstStartup::sameLanguageTwiceIsSilent()
+{
+    QSignalSpy spy(SetLanguage::instance(), &SetLanguage::LanguageChaned);
+    SetLanguage::instance()->setLanguage(1);
+    QCOMPARE(spy.count(), 1);
+    SetLanguage::instance()->setLanguage(1);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TstStartup::englishBackToChinese()
+{
+    SetLanguage::instance()->setLanguage(1);
+    QCOMPARE(lang("前左全频"), QStringLiteral("FL-Full"));
+    QSignalSpy spy(SetLanguage::instance(), &SetLanguage::LanguageChaned);
+    SetLanguage::instance()->setLanguage(2);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(SetLanguage::instance()->language(), 2);
+    QCOMPARE(lang("前左全频"), QString::fromUtf8("前左全频"));
+}
+
+void TstStartup::englishNeedsItsTranslation()
+{
+    QVERIFY(QFile::exists(QStringLiteral(":/Language/QT_English.qm")));
+    QTranslator probe;
+    QVERIFY(probe.load(QStringLiteral(":/Language/QT_English.qm")));
+}
+
+void TstStartup::themeUnknownIdChangesNothing()
+{
+    qApp->setStyleSheet(QStringLiteral("QWidget { color: red; }"));
+    const QString before = g_ThemePath;
+    LoadTheme(5);
+    QCOMPARE(g_ThemePath, before);
+    QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: red; }"));
+}
+
+void TstStartup::themeDefault()
+{
+    LoadTheme(0);
+    QFile qss(QStringLiteral(":/Theme/Default/MainStyle.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly));
+    QCOMPARE(qApp->styleSheet(), QString::fromLatin1(qss.readAll()));
+    QCOMPARE(g_ThemePath, QStringLiteral(":/Theme/Default/"));
+    QCOMPARE(g_ThemeSubPaths[THEME_PUBLIC], QStringLiteral(":/Theme/Default/Public/"));
+    QCOMPARE(g_ThemeSubPaths[THEME_BUTTON], QStringLiteral(":/Theme/Default/Button/"));
+    QCOMPARE(g_SettingsOrg, QStringLiteral("TQ VX-9"));
+}
+
+QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"

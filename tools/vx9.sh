@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for VX-9 (only the missing packages), builds,
+# then starts the tool (run) or runs every test headless (test).
+set -euo pipefail
+
+mode=${1:-}
+if [[ "$mode" != run && "$mode" != test ]]; then
+    echo "usage: $0 run|test" >&2
+    exit 2
+fi
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build"
+jobs=$(nproc)
+
+packages=(
+    build-essential cmake ninja-build pkg-config clang
+    qtbase5-dev qttools5-dev qttools5-dev-tools
+    libudev-dev
+    fonts-wqy-microhei fonts-liberation2
+    xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    sudo=()
+    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+configure_and_build() {   # dir, extra cmake args...
+    local dir=$1
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+configure_and_build "$build"
+
+if [[ "$mode" == run ]]; then
+    exec "$build/VX-9"
+fi
+
+# Whole suite, then the sanitizer suites (tests labelled "sanitize").
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
+if [[ -f "$root/tools/sanitize-suites" ]]; then
+    while read -r kind; do
+        [[ -z "$kind" || "$kind" == \#* ]] && continue
+        dir="$root/build-$kind"
+        configure_and_build "$dir" -DVX9_SANITIZE="$kind"
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L sanitize || status=1
+    done <"$root/tools/sanitize-suites"
+fi
+exit $status
