@@ -33,28 +33,36 @@ if ((${#missing[@]})); then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-configure_and_build() {   # dir, extra cmake args...
-    local dir=$1
-    shift
+configure_and_build() {   # dir, target ("" for all), extra cmake args...
+    local dir=$1 target=$2
+    shift 2
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+    cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
 }
 
-configure_and_build "$build"
+configure_and_build "$build" ""
 
 if [[ "$mode" == run ]]; then
     exec "$build/VX-9"
 fi
 
-# Whole suite, then the sanitizer suites (tests labelled "sanitize").
+# The whole suite; then, for each kind in tools/sanitize-suites, the tests
+# labelled "sanitize" under that sanitizer (address, thread) or the fuzz
+# targets built with clang (fuzz).
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
 if [[ -f "$root/tools/sanitize-suites" ]]; then
     while read -r kind; do
         [[ -z "$kind" || "$kind" == \#* ]] && continue
         dir="$root/build-$kind"
-        configure_and_build "$dir" -DVX9_SANITIZE="$kind"
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L sanitize || status=1
+        echo "== $kind suite"
+        if [[ "$kind" == fuzz ]]; then
+            CC=clang CXX=clang++ configure_and_build "$dir" vx9_fuzzers
+            ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L fuzz || status=1
+        else
+            configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
+            ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L sanitize || status=1
+        fi
     done <"$root/tools/sanitize-suites"
 fi
 exit $status
