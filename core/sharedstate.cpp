@@ -1,7 +1,7 @@
 #include "sharedstate.h"
 
-QRecursiveMutex *SharedStateMutex()
+std::recursive_mutex &SharedStateMutex()
 {
-    static QRecursiveMutex mutex;
-    return &mutex;
+    static std::recursive_mutex mutex;
+    return mutex;
 }

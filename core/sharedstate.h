@@ -20,10 +20,10 @@
 // Items that only the UI thread touches (the EQ copies, selection, link
 // groups, unit, lock) need no lock.
 
-#include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <mutex>
 
-QRecursiveMutex *SharedStateMutex();
+// A standard mutex rather than Qt's, so ThreadSanitizer sees every hand-over.
+std::recursive_mutex &SharedStateMutex();
 
 class SharedStateLock
 {
@@ -33,5 +33,5 @@ public:
     SharedStateLock &operator=(const SharedStateLock &) = delete;
 
 private:
-    QMutexLocker m_locker;
+    std::lock_guard<std::recursive_mutex> m_locker;
 };
