@@ -66,14 +66,6 @@ void fillPayload(uint8_t *payload, int n)
     }
 }
 
-QByteArray finishFrame(QByteArray frame, int n)
-{
-    auto *bytes = reinterpret_cast<uint8_t *>(frame.data());
-    bytes[FRAME_HEADER_SIZE + n] = FrameXor(bytes, H_TYPE, FRAME_HEADER_SIZE - 1 + n);
-    bytes[FRAME_HEADER_SIZE + n + 1] = FRAME_TAIL;
-    return frame;
-}
-
 } // namespace
 
 uint8_t FrameXor(const uint8_t *data, int from, int to)
@@ -112,7 +104,9 @@ void SetFrameHeader(uint8_t type, uint8_t slot, uint8_t group, uint8_t id, uint8
     g_FrameHeader[H_LEN + 1] = uint8_t(length >> 8);
 }
 
-QByteArray BuildFrame()
+// The header and the payload filled by fill, then XOR and tail.
+template<typename Fill>
+static QByteArray buildFrom(Fill fill)
 {
     SharedStateLock lock;
     const int n = headerLength();
@@ -121,22 +115,25 @@ QByteArray BuildFrame()
     QByteArray frame(n + FRAME_OVERHEAD, '\0');
     auto *bytes = reinterpret_cast<uint8_t *>(frame.data());
     std::memcpy(bytes, g_FrameHeader, FRAME_HEADER_SIZE);
-    if (g_FrameHeader[H_TYPE] == FRAME_WRITE)
-        fillPayload(bytes + FRAME_HEADER_SIZE, n);
-    return finishFrame(frame, n);
+    fill(bytes + FRAME_HEADER_SIZE, n);
+    bytes[FRAME_HEADER_SIZE + n] = FrameXor(bytes, H_TYPE, FRAME_HEADER_SIZE - 1 + n);
+    bytes[FRAME_HEADER_SIZE + n + 1] = FRAME_TAIL;
+    return frame;
+}
+
+QByteArray BuildFrame()
+{
+    return buildFrom([](uint8_t *payload, int n) {
+        if (g_FrameHeader[H_TYPE] == FRAME_WRITE)
+            fillPayload(payload, n);
+    });
 }
 
 QByteArray BuildFrame(const QByteArray &payload)
 {
-    SharedStateLock lock;
-    const int n = headerLength();
-    if (n > FRAME_MAX_PAYLOAD)
-        return {};
-    QByteArray frame(n + FRAME_OVERHEAD, '\0');
-    auto *bytes = reinterpret_cast<uint8_t *>(frame.data());
-    std::memcpy(bytes, g_FrameHeader, FRAME_HEADER_SIZE);
-    std::memcpy(bytes + FRAME_HEADER_SIZE, payload.constData(), size_t(std::min(n, int(payload.size()))));
-    return finishFrame(frame, n);
+    return buildFrom([&payload](uint8_t *dst, int n) {
+        std::memcpy(dst, payload.constData(), size_t(std::min(n, int(payload.size()))));
+    });
 }
 
 QByteArray BuildWriteFrame(uint8_t group, uint8_t id, uint8_t dataId, uint8_t slot, bool whole)
