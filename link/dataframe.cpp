@@ -25,6 +25,14 @@ void copyRecord(uint8_t *payload, int n, const void *record, int recordSize, int
     std::memcpy(payload, Bytes(record) + offset, size_t(std::min(n, recordSize - offset)));
 }
 
+// The current settings send the item of the data id, or the whole record
+// when n covers it; a machine preset always sends from the record's start.
+void copyRecordPart(uint8_t *payload, int n, const void *record, int recordSize, int slot, int dataId)
+{
+    const bool item = slot == 0 && n < recordSize;
+    copyRecord(payload, n, record, recordSize, item ? dataId * ITEM_SIZE : 0);
+}
+
 // The payload sources of a write frame. Everything outside the tables (slot
 // above 6, a channel above 7, ids without a block) leaves zero bytes.
 void fillPayload(uint8_t *payload, int n)
@@ -41,16 +49,10 @@ void fillPayload(uint8_t *payload, int n)
     case GROUP_OUTPUT:
         if (id >= OUTPUT_COUNT)
             return;
-        if (slot == 0 && n < int(sizeof(OutputData)))
-            copyRecord(payload, n, &source.output[id], sizeof(OutputData), dataId * ITEM_SIZE);
-        else
-            copyRecord(payload, n, &source.output[id], sizeof(OutputData), 0);
+        copyRecordPart(payload, n, &source.output[id], sizeof(OutputData), slot, dataId);
         return;
     case GROUP_MUSIC:
-        if (slot == 0 && n < int(sizeof(MusicData)))
-            copyRecord(payload, n, &source.music, sizeof(MusicData), dataId * ITEM_SIZE);
-        else
-            copyRecord(payload, n, &source.music, sizeof(MusicData), 0);
+        copyRecordPart(payload, n, &source.music, sizeof(MusicData), slot, dataId);
         return;
     case GROUP_SYS:
         if (id == SYS_ID_NAME) {
