@@ -42,6 +42,15 @@ WholeImage g_Start;
 
 } // namespace
 
+// Qt 5.15's JSON parser leaks the first value of a duplicated key when it is
+// an array or object (bounded by the file size limit). Qt has no frame
+// pointers, so these stacks end inside libQt5Core and the reader's own
+// frames never show; suppressing by module hides nothing of ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt5Core.so.5\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     InitDefaultData();
