@@ -302,10 +302,12 @@ QJsonObject PresetFileInfo::WriteGroupJson(const PresetImage &image, int index)
     QJsonArray outputs;
     for (const OutputData &o : g.output)
         outputs.append(ByteArrayJson(Bytes(&o), sizeof o));
+    // One row. (Not QJsonArray{ row }: some compilers take that for a copy.)
+    QJsonArray musicRows;
+    musicRows.append(ByteArrayJson(Bytes(&g.music), sizeof g.music));
     QJsonObject group;
     group.insert(QStringLiteral("group_name"), ByteArrayJson(g.group_name, NAME_SIZE));
-    group.insert(QStringLiteral("music"),
-                 QJsonObject{ { QStringLiteral("music"), QJsonArray{ ByteArrayJson(Bytes(&g.music), sizeof g.music) } } });
+    group.insert(QStringLiteral("music"), QJsonObject{ { QStringLiteral("music"), musicRows } });
     group.insert(QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), outputs } });
     return group;
 }

@@ -588,8 +588,10 @@ void TstPresetFile::boundedInput_data()
     QTest::newRow("12 output rows of 1000")
         << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), rows } })) << true
         << QStringList{ Expect("cur", 408, CountingBytes(296)), Expect("cur", 408 + 7 * 296, CountingBytes(296, 7)) };
+    QJsonArray oneRow;   // not QJsonArray{ row }, which some compilers read as a copy
+    oneRow.append(Counting(5, 1));
     QTest::newRow("short output row, rows missing")
-        << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), QJsonArray{ Counting(5, 1) } } }))
+        << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), oneRow } }))
         << true << QStringList{ Expect("cur", 408, CountingBytes(5, 1) + defaultBand0.mid(5)), Expect("cur", 408 + 296, defaultBand0) };
     QTest::newRow("output without its rows")
         << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("x"), 1 } })) << true
