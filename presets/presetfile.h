@@ -1,0 +1,147 @@
+#pragma once
+
+// Preset files on the PC: ".tqds" (the current settings) and ".tqda" (the
+// whole device). Both are one compact UTF-8 JSON document with sorted keys,
+// scrambled by position. Other programs read and write these files, so the
+// layout is fixed byte for byte.
+//
+// Loading is all-or-nothing: the file is read into a scratch image and only
+// a file that passes every check reaches the shared image, in one step under
+// the SharedStateLock. Saving goes through QSaveFile: the old file survives
+// any failure.
+
+#include "deviceimage.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QString>
+#include <functional>
+
+constexpr int PRESET_GROUP_COUNT = 1 + MCU_PRESET_COUNT;   // 0 current, n machine preset n
+constexpr int PRESET_BLOCK_LENGTH = 32768;
+constexpr int PRESET_MAX_FILE_SIZE = 1 << 20;              // larger files are refused
+
+// Scrambles or unscrambles in place (XOR is its own inverse): in every block
+// of blockLength bytes, byte j is XORed with the low eight bits of j.
+void ScramblePresetBytes(QByteArray &bytes, int blockLength = PRESET_BLOCK_LENGTH);
+
+// The image areas a preset file carries, as one snapshot.
+struct PresetImage {
+    GroupData groups[PRESET_GROUP_COUNT];
+    SysData sys;
+
+    // A consistent copy of the shared image (takes the lock).
+    static PresetImage Capture();
+    // Writes what a loaded file of the kind carries into the shared image in
+    // one step (takes the lock): the current settings with their shadow copy;
+    // for a complete file also the machine presets, the 48 system bytes and
+    // the 44 of them that the system blocks cover as already sent.
+    void Commit(bool single) const;
+};
+
+// The maker ("kvl") and client ("client") blocks share these nine keys.
+struct PresetCompanyInfo {
+    QString company_brand;
+    QString company_briefing_en;
+    QString company_briefing_zh;
+    QString company_contacts;
+    QString company_name;
+    QString company_qq;
+    QString company_tel;
+    QString company_web;
+    QString company_weixin;
+
+    bool operator==(const PresetCompanyInfo &other) const;
+    bool operator!=(const PresetCompanyInfo &other) const { return !(*this == other); }
+};
+
+// The data block ("data_info").
+struct PresetDataInfo {
+    QString data_android_version;
+    QString data_car_brand;
+    QString data_car_type;
+    QString data_eff_briefing;
+    QString data_encryption_bool;
+    qint32 data_encryption_byte = 0;
+    QString data_group_name;
+    qint32 data_group_num = 0;
+    qint32 data_head_data = 0;
+    QString data_ios_version;
+    QString data_json_version;
+    QString data_machine_type;
+    QString data_mcu_version;
+    QString data_pc_version;
+    QString data_upload_time;     // kept from a loaded file; saves write the time of writing
+    QString data_user_info;
+    QString data_user_mailbox;
+    QString data_user_name;
+    QString data_user_tel;
+
+    bool operator==(const PresetDataInfo &other) const;
+    bool operator!=(const PresetDataInfo &other) const { return !(*this == other); }
+};
+
+// The header record: carries the three header blocks from the last loaded
+// file to every later save, and reads and writes the files.
+class PresetFileInfo
+{
+public:
+    PresetFileInfo();
+
+    static const QString SingleKind;     // "single"
+    static const QString CompleteKind;   // "complete"
+
+    // Builds the document from the image, scrambles it and writes it
+    // atomically. False when anything failed; the old file is then untouched.
+    bool SavePresetFile(const QString &path, bool single) const;
+    // Reads a file of the kind the caller names. True only when the whole
+    // file passed; then it is in the image and its header blocks are kept
+    // for later saves. False leaves image and header blocks as they were.
+    bool LoadPresetFile(const QString &path, bool single);
+    // LoadPresetFile on the file's bytes.
+    bool LoadPresetBytes(const QByteArray &fileBytes, bool single);
+    // The scrambled file of the kind, from the image as it is now.
+    QByteArray PresetFileBytes(bool single) const;
+
+    // Document building.
+    QJsonObject WriteMakerJson() const;
+    QJsonObject WriteClientJson() const;
+    QJsonObject WriteDataInfoJson() const;   // with the time of the call
+    static QJsonObject WriteCurGroupJson(const PresetImage &image);
+    static QJsonObject WriteGroupJson(const PresetImage &image, int index);
+    QJsonObject WriteSingleJson(const PresetImage &image) const;
+    QJsonObject WriteCompleteJson(const PresetImage &image) const;
+
+    // Document reading, into this record and a scratch image. Each gives
+    // false at the first check that fails; the scratch is then half-written
+    // and must be dropped.
+    bool CheckPresetHeader(const QJsonObject &document, const QString &kind);
+    void ReadMakerJson(const QJsonObject &block);
+    void ReadClientJson(const QJsonObject &block);
+    void ReadDataInfoJson(const QJsonObject &block);
+    static bool ReadCurGroupJson(const QJsonObject &group, PresetImage &image);
+    static bool ReadGroupJson(const QJsonObject &group, int index, PresetImage &image);
+    bool ReadSingleJson(const QJsonObject &document, PresetImage &image);
+    bool ReadCompleteJson(const QJsonObject &document, PresetImage &image);
+
+    // The document text of a file's bytes after unscrambling, with the one
+    // repair for a damaged ending; a null document when it is no JSON.
+    static QJsonDocument ParsePresetText(const QByteArray &text);
+
+    // Where the time of writing comes from (tests fix it).
+    void SetClock(std::function<QDateTime()> clock, const QLocale &locale);
+    QString UploadTime() const;
+
+    PresetCompanyInfo MakerInfo;
+    PresetCompanyInfo ClientInfo;
+    PresetDataInfo DataInfo;
+    QString FileKind;      // the "fileType" of the last document checked
+    qint32 BlockLength = PRESET_BLOCK_LENGTH;
+
+private:
+    std::function<QDateTime()> mClock;
+    QLocale mLocale;
+};

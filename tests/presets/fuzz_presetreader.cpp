@@ -1,0 +1,88 @@
+// Arbitrary document text through the preset-file reader, as both kinds:
+// no crash, no sanitizer report, and a refused file leaves the image and the
+// header blocks exactly as they were.
+
+#include "presetfile.h"
+
+#include "deviceimage.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct WholeImage {
+    GroupData cur;
+    GroupData dev;
+    MachinePreset mcu[MCU_PRESET_COUNT];
+    SysData sys;
+    SysData sent;
+
+    void Take()
+    {
+        cur = g_CurGroup;
+        dev = g_DevGroup;
+        std::memcpy(mcu, g_MCUPreset, sizeof mcu);
+        sys = g_SysData;
+        sent = g_SysSent;
+    }
+    void Restore() const
+    {
+        g_CurGroup = cur;
+        g_DevGroup = dev;
+        std::memcpy(g_MCUPreset, mcu, sizeof mcu);
+        g_SysData = sys;
+        g_SysSent = sent;
+    }
+    bool operator==(const WholeImage &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+WholeImage g_Start;
+
+} // namespace
+
+// Qt 5.15's JSON parser leaks the first value of a duplicated key when it is
+// an array or object (bounded by the file size limit). Qt has no frame
+// pointers, so these stacks end inside libQt5Core and the reader's own
+// frames never show; suppressing by module hides nothing of ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt5Core.so.5\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    InitDefaultData();
+    g_Start.Take();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > size_t(PRESET_MAX_FILE_SIZE) + 1)
+        return 0;
+    // Mutations work on the text; the reader gets it as a file holds it.
+    QByteArray bytes(reinterpret_cast<const char *>(data), int(size));
+    ScramblePresetBytes(bytes);
+
+    for (bool single : { true, false }) {
+        PresetFileInfo info;
+        const PresetFileInfo header = info;
+        static WholeImage before, after;
+        before.Take();
+        const bool loaded = info.LoadPresetBytes(bytes, single);
+        after.Take();
+        if (loaded) {
+            if (std::memcmp(&g_CurGroup, &g_DevGroup, sizeof(GroupData)) != 0)
+                std::abort();
+            if (!single && std::memcmp(&g_SysSent, &g_SysData, SYS_HELD_SIZE) != 0)
+                std::abort();
+            g_Start.Restore();
+        } else if (!(after == before) || info.MakerInfo != header.MakerInfo || info.ClientInfo != header.ClientInfo
+                   || info.DataInfo != header.DataInfo) {
+            std::abort();
+        }
+    }
+    return 0;
+}

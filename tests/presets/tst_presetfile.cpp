@@ -1,0 +1,755 @@
+#include "presetfile.h"
+
+#include "conversions.h"
+#include "deviceimage.h"
+#include "globals.h"
+#include "sharedstate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Everything a load may touch, to prove a refused file touched nothing.
+struct WholeImage {
+    GroupData cur;
+    GroupData dev;
+    MachinePreset mcu[MCU_PRESET_COUNT];
+    SysData sys;
+    SysData sent;
+
+    static WholeImage Take()
+    {
+        SharedStateLock lock;
+        WholeImage w;
+        w.cur = g_CurGroup;
+        w.dev = g_DevGroup;
+        std::memcpy(w.mcu, g_MCUPreset, sizeof w.mcu);
+        w.sys = g_SysData;
+        w.sent = g_SysSent;
+        return w;
+    }
+    bool operator==(const WholeImage &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+QByteArray Raw(const void *p, int n)
+{
+    return QByteArray(static_cast<const char *>(p), n);
+}
+
+// The parts of a group that files carry.
+QByteArray Carried(const GroupData &g)
+{
+    return Raw(g.group_name, NAME_SIZE) + Raw(&g.music, sizeof(GroupData) - offsetof(GroupData, music));
+}
+
+QDateTime FixedTime()
+{
+    return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 42));
+}
+
+const QString kFixedTimeText = QStringLiteral("2024.03.05 14:07:09.042 Tue");
+
+void FixClock(PresetFileInfo &info)
+{
+    info.SetClock(&FixedTime, QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void FillRandom(void *p, int n, QRandomGenerator &rng)
+{
+    auto *b = static_cast<uint8_t *>(p);
+    for (int i = 0; i < n; ++i)
+        b[i] = uint8_t(rng.bounded(256));
+}
+
+// A random image with Chinese names, every byte of it set.
+void RandomImage(quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    FillRandom(&g_CurGroup, sizeof g_CurGroup, rng);
+    FillRandom(g_MCUPreset, sizeof g_MCUPreset, rng);
+    FillRandom(&g_SysData, sizeof g_SysData, rng);
+    FillRandom(&g_SysSent, sizeof g_SysSent, rng);
+    FillRandom(&g_DevGroup, sizeof g_DevGroup, rng);
+    QVERIFY(QStringToGBKBuf(g_CurGroup.group_name, 14, QStringLiteral("木吉他%1").arg(seed % 100)));
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n)
+        QVERIFY(QStringToGBKBuf(g_MCUPreset[n].group_name, 14, QStringLiteral("场景%1号").arg(n + 1)));
+}
+
+QByteArray Compact(const QJsonObject &document)
+{
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+QByteArray Scrambled(QByteArray text)
+{
+    ScramblePresetBytes(text);
+    return text;
+}
+
+// A document as the writer makes it from the image as it is now.
+QJsonObject Document(bool single)
+{
+    PresetFileInfo info;
+    FixClock(info);
+    const PresetImage image = PresetImage::Capture();
+    return single ? info.WriteSingleJson(image) : info.WriteCompleteJson(image);
+}
+
+QJsonObject With(QJsonObject o, const QString &key, const QJsonValue &value)
+{
+    o.insert(key, value);
+    return o;
+}
+
+QJsonObject Without(QJsonObject o, const QString &key)
+{
+    o.remove(key);
+    return o;
+}
+
+QJsonObject WithIn(QJsonObject o, const QString &block, const QString &key, const QJsonValue &value)
+{
+    return With(o, block, With(o.value(block).toObject(), key, value));
+}
+
+QJsonArray Counting(int n, int start = 0)
+{
+    QJsonArray a;
+    for (int i = 0; i < n; ++i)
+        a.append((start + i) & 0xFF);
+    return a;
+}
+
+QByteArray CountingBytes(int n, int start = 0)
+{
+    QByteArray b;
+    for (int i = 0; i < n; ++i)
+        b.append(char((start + i) & 0xFF));
+    return b;
+}
+
+QJsonObject GroupOf(const QJsonObject &document, int index)
+{
+    const QJsonValue data = document.value(QLatin1String("data"));
+    return data.isArray() ? data.toArray().at(index).toObject() : data.toObject();
+}
+
+QJsonObject WithGroup(QJsonObject document, int index, const QJsonObject &group)
+{
+    const QJsonValue data = document.value(QLatin1String("data"));
+    if (!data.isArray())
+        return With(document, QStringLiteral("data"), group);
+    QJsonArray groups = data.toArray();
+    groups.replace(index, group);
+    return With(document, QStringLiteral("data"), groups);
+}
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+uint8_t *AreaBytes(const QString &area)
+{
+    if (area == QLatin1String("cur"))
+        return Bytes(&g_CurGroup);
+    if (area == QLatin1String("sys"))
+        return Bytes(&g_SysData);
+    if (area == QLatin1String("sent"))
+        return Bytes(&g_SysSent);
+    if (area.startsWith(QLatin1String("mcu")))
+        return Bytes(&g_MCUPreset[area.mid(3).toInt() - 1]);
+    return nullptr;
+}
+
+// "area@offset=hex": the bytes expected at that offset of an image record.
+QString Expect(const char *area, int offset, const QByteArray &bytes)
+{
+    return QStringLiteral("%1@%2=%3").arg(QLatin1String(area)).arg(offset).arg(QLatin1String(bytes.toHex()));
+}
+
+} // namespace
+
+class TstPresetFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void scrambling_data();
+    void scrambling();
+    void golden_data();
+    void golden();
+    void nameBytes();
+    void roundTripComplete();
+    void roundTripSingle();
+    void headerCarriedToNextSave();
+    void headerNumbers_data();
+    void headerNumbers();
+    void refusals_data();
+    void refusals();
+    void boundedInput_data();
+    void boundedInput();
+    void unreadablePaths();
+    void nonAsciiFileName();
+    void saveFailures_data();
+    void saveFailures();
+    void commitIsOneStep();
+
+private:
+    QTemporaryDir mDir;
+    QString Path(const QString &name) const { return mDir.filePath(name); }
+};
+
+void TstPresetFile::initTestCase()
+{
+    // As at start-up: file names go to the file system as UTF-8.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    QVERIFY(mDir.isValid());
+}
+
+void TstPresetFile::init()
+{
+    // InitDefaultData leaves some bytes alone; start every case from the same image.
+    std::memset(&g_CurGroup, 0, sizeof g_CurGroup);
+    std::memset(&g_DevGroup, 0, sizeof g_DevGroup);
+    std::memset(g_MCUPreset, 0, sizeof g_MCUPreset);
+    std::memset(&g_SysData, 0, sizeof g_SysData);
+    std::memset(&g_SysSent, 0, sizeof g_SysSent);
+    InitDefaultData();
+}
+
+void TstPresetFile::scrambling_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("abc 0") << QByteArray("abc") << 0 << 0x61;
+    QTest::newRow("abc 1") << QByteArray("abc") << 1 << 0x63;
+    QTest::newRow("abc 2") << QByteArray("abc") << 2 << 0x61;
+    const QByteArray a300(300, 'a');
+    QTest::newRow("position 255") << a300 << 255 << (0x61 ^ 0xFF);
+    QTest::newRow("position 256") << a300 << 256 << 0x61;
+    QTest::newRow("position 257") << a300 << 257 << (0x61 ^ 0x01);
+    QTest::newRow("32767 bytes, last") << QByteArray(32767, 'a') << 32766 << (0x61 ^ 0xFE);
+    QTest::newRow("32768 bytes, last") << QByteArray(32768, 'a') << 32767 << (0x61 ^ 0xFF);
+    QTest::newRow("32769 bytes, one-byte block") << QByteArray(32769, 'a') << 32768 << 0x61;
+    QTest::newRow("second block, byte 5") << QByteArray(40000, 'a') << 32773 << (0x61 ^ 0x05);
+}
+
+void TstPresetFile::scrambling()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, position);
+    QFETCH(int, stored);
+
+    QByteArray bytes = text;
+    ScramblePresetBytes(bytes);
+    QCOMPARE(bytes.size(), text.size());
+    QCOMPARE(int(uint8_t(bytes.at(position))), stored);
+    // Every file position k holds text byte k XOR (k mod 256).
+    for (int k = 0; k < text.size(); ++k)
+        QCOMPARE(uint8_t(bytes.at(k)), uint8_t(uint8_t(text.at(k)) ^ uint8_t(k)));
+    ScramblePresetBytes(bytes);
+    QCOMPARE(bytes, text);
+}
+
+void TstPresetFile::golden_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QString>("golden");
+    QTest::newRow("single") << true << QStringLiteral("default-single.json");
+    QTest::newRow("complete") << false << QStringLiteral("default-complete.json");
+}
+
+void TstPresetFile::golden()
+{
+    QFETCH(bool, single);
+    QFETCH(QString, golden);
+
+    PresetFileInfo info;
+    FixClock(info);
+    const QString path = Path(golden + (single ? g_SingleExt : g_CompleteExt));
+    QVERIFY(info.SavePresetFile(path, single));
+    const QByteArray file = ReadFile(path);
+    QCOMPARE(uint8_t(file.at(0)), uint8_t(0x7B));
+    QByteArray text = file;
+    ScramblePresetBytes(text);
+
+    const QString goldenPath = QStringLiteral(VX9_PRESET_GOLDEN_DIR "/") + golden;
+    if (qEnvironmentVariableIsSet("VX9_UPDATE_GOLDEN"))
+        QVERIFY(WriteFile(goldenPath, text));
+    QCOMPARE(text, ReadFile(goldenPath));
+
+    // What the reviewed golden text must show, checked on its own.
+    QVERIFY(!text.contains('\n'));
+    QVERIFY(text.startsWith("{\"client\":{\"company_brand\":\"44\",\"company_briefing_en\":"));
+    QVERIFY(text.contains("\"data_eff_briefing\":\"\xE6\x9C\xA8\xE5\x90\x89\xE4\xBB\x96\""));   // 木吉他 as UTF-8
+    QVERIFY(text.contains("\"data_upload_time\":\"" + kFixedTimeText.toUtf8() + '"'));
+    QVERIFY(text.contains("{\"output\":[[20,0,88,2,52,0,0,0,25,0,88,2,52,0,0,0,"));   // low byte first
+    const int order[] = { text.indexOf("\"client\":"), text.indexOf("\"data\":"), text.indexOf("\"data_info\":"),
+                          text.indexOf("\"fileType\":"), text.indexOf("\"kvl\":") };
+    for (int i = 1; i < 5; ++i)
+        QVERIFY(order[i] > order[i - 1]);
+    const QJsonObject document = QJsonDocument::fromJson(text).object();
+    if (single) {
+        QVERIFY(!document.contains(QLatin1String("system")));
+        QVERIFY(text.endsWith("\"company_weixin\":\"KVLSONIC\"}}"));
+    } else {
+        QCOMPARE(document.value(QLatin1String("data")).toArray().size(), 7);
+        QCOMPARE(document.value(QLatin1String("system")).toArray().size(), 48);
+        QVERIFY(text.endsWith(",0,0,0,0]}"));
+    }
+}
+
+void TstPresetFile::nameBytes()
+{
+    QVERIFY(QStringToGBKBuf(g_CurGroup.group_name, 14, QStringLiteral("Custom")));
+    QVERIFY(QStringToGBKBuf(g_MCUPreset[0].group_name, 14, QStringLiteral("木吉他")));
+    const PresetImage image = PresetImage::Capture();
+    QJsonArray custom = Counting(0);
+    for (int v : { 67, 117, 115, 116, 111, 109, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 })
+        custom.append(v);
+    QCOMPARE(PresetFileInfo::WriteCurGroupJson(image).value(QLatin1String("group_name")).toArray(), custom);
+    // Names are GBK bytes, not UTF-8.
+    const QJsonArray gbk = PresetFileInfo::WriteGroupJson(image, 1).value(QLatin1String("group_name")).toArray();
+    const int expected[] = { 0xC4, 0xBE, 0xBC, 0xAA, 0xCB, 0xFB, 0 };
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(gbk.at(i).toInt(), expected[i]);
+}
+
+void TstPresetFile::roundTripComplete()
+{
+    RandomImage(20240305);
+    const WholeImage saved = WholeImage::Take();
+    PresetFileInfo writer;
+    FixClock(writer);
+    const QString path = Path(QStringLiteral("round.tqda"));
+    QVERIFY(writer.SavePresetFile(path, false));
+
+    RandomImage(7);
+    const WholeImage before = WholeImage::Take();
+    PresetFileInfo reader;
+    QVERIFY(reader.LoadPresetFile(path, false));
+    const WholeImage after = WholeImage::Take();
+
+    QCOMPARE(Carried(after.cur), Carried(saved.cur));
+    QCOMPARE(Raw(after.cur.reserved, GROUP_RESERVED_SIZE), Raw(before.cur.reserved, GROUP_RESERVED_SIZE));
+    QCOMPARE(Raw(&after.dev, sizeof(GroupData)), Raw(&after.cur, sizeof(GroupData)));
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n) {
+        QCOMPARE(Carried(after.mcu[n]), Carried(saved.mcu[n]));
+        QCOMPARE(Raw(after.mcu[n].reserved, GROUP_RESERVED_SIZE), Raw(before.mcu[n].reserved, GROUP_RESERVED_SIZE));
+    }
+    QCOMPARE(Raw(&after.sys, SYS_ARRAY_SIZE), Raw(&saved.sys, SYS_ARRAY_SIZE));
+    QCOMPARE(Raw(&after.sent, SYS_HELD_SIZE), Raw(&saved.sys, SYS_HELD_SIZE));
+    QCOMPARE(Raw(after.sent.tail, 4), Raw(before.sent.tail, 4));
+
+    QCOMPARE(BufToQString(after.cur.group_name, NAME_SIZE), QStringLiteral("木吉他5"));
+    QCOMPARE(BufToQString(after.mcu[5].group_name, NAME_SIZE), QStringLiteral("场景6号"));
+    QCOMPARE(reader.FileKind, PresetFileInfo::CompleteKind);
+    QVERIFY(reader.MakerInfo == writer.MakerInfo);
+    QVERIFY(reader.ClientInfo == writer.ClientInfo);
+    PresetDataInfo expected = writer.DataInfo;
+    expected.data_upload_time = kFixedTimeText;
+    QVERIFY(reader.DataInfo == expected);
+}
+
+void TstPresetFile::roundTripSingle()
+{
+    RandomImage(11);
+    const WholeImage saved = WholeImage::Take();
+    PresetFileInfo info;
+    const QString path = Path(QStringLiteral("round.tqds"));
+    QVERIFY(info.SavePresetFile(path, true));
+
+    RandomImage(12);
+    const WholeImage before = WholeImage::Take();
+    QVERIFY(info.LoadPresetFile(path, true));
+    const WholeImage after = WholeImage::Take();
+
+    QCOMPARE(Carried(after.cur), Carried(saved.cur));
+    QCOMPARE(Raw(after.cur.reserved, GROUP_RESERVED_SIZE), Raw(before.cur.reserved, GROUP_RESERVED_SIZE));
+    QCOMPARE(Raw(&after.dev, sizeof(GroupData)), Raw(&after.cur, sizeof(GroupData)));
+    // A single file carries only the current settings.
+    QCOMPARE(Raw(after.mcu, sizeof after.mcu), Raw(before.mcu, sizeof before.mcu));
+    QCOMPARE(Raw(&after.sys, sizeof(SysData)), Raw(&before.sys, sizeof(SysData)));
+    QCOMPARE(Raw(&after.sent, sizeof(SysData)), Raw(&before.sent, sizeof(SysData)));
+}
+
+void TstPresetFile::headerCarriedToNextSave()
+{
+    QJsonObject document = Document(false);
+    document = WithIn(document, QStringLiteral("kvl"), QStringLiteral("company_name"), QStringLiteral("Other 公司"));
+    document = WithIn(document, QStringLiteral("kvl"), QStringLiteral("company_weixin"), QJsonValue(12));   // not a text
+    document = WithIn(document, QStringLiteral("client"), QStringLiteral("company_qq"), QStringLiteral("QQ9"));
+    document = WithIn(document, QStringLiteral("data_info"), QStringLiteral("data_user_name"), QStringLiteral("lin"));
+    document = WithIn(document, QStringLiteral("data_info"), QStringLiteral("data_head_data"), 7);
+    document = WithIn(document, QStringLiteral("data_info"), QStringLiteral("data_upload_time"), QStringLiteral("old"));
+    QJsonObject dataInfo = document.value(QLatin1String("data_info")).toObject();
+    dataInfo.remove(QStringLiteral("data_car_type"));
+    document = With(document, QStringLiteral("data_info"), dataInfo);
+    const QString path = Path(QStringLiteral("header.tqda"));
+    QVERIFY(WriteFile(path, Scrambled(Compact(document))));
+
+    PresetFileInfo info;
+    FixClock(info);
+    QVERIFY(info.LoadPresetFile(path, false));
+    QCOMPARE(info.DataInfo.data_upload_time, QStringLiteral("old"));
+    const QJsonObject saved = QJsonDocument::fromJson(Scrambled(info.PresetFileBytes(true))).object();
+    const QJsonObject kvl = saved.value(QLatin1String("kvl")).toObject();
+    const QJsonObject client = saved.value(QLatin1String("client")).toObject();
+    const QJsonObject data = saved.value(QLatin1String("data_info")).toObject();
+    QCOMPARE(kvl.value(QLatin1String("company_name")).toString(), QStringLiteral("Other 公司"));
+    QCOMPARE(kvl.value(QLatin1String("company_weixin")), QJsonValue(QString()));
+    QCOMPARE(client.value(QLatin1String("company_qq")).toString(), QStringLiteral("QQ9"));
+    QCOMPARE(data.value(QLatin1String("data_user_name")).toString(), QStringLiteral("lin"));
+    QCOMPARE(data.value(QLatin1String("data_head_data")), QJsonValue(7));
+    QCOMPARE(data.value(QLatin1String("data_car_type")), QJsonValue(QString()));
+    QCOMPARE(data.value(QLatin1String("data_upload_time")).toString(), kFixedTimeText);
+    QCOMPARE(data.size(), 19);
+    QCOMPARE(kvl.size(), 9);
+}
+
+void TstPresetFile::headerNumbers_data()
+{
+    QTest::addColumn<QByteArray>("literal");
+    QTest::addColumn<int>("value");
+    QTest::newRow("small") << QByteArray("7") << 7;
+    QTest::newRow("negative") << QByteArray("-5") << -5;
+    QTest::newRow("low 32 bits") << QByteArray("4294967297") << 1;
+    QTest::newRow("wraps to negative") << QByteArray("4294967295") << -1;
+    QTest::newRow("huge") << QByteArray("1e300") << 0;
+    QTest::newRow("fraction") << QByteArray("2.5") << 0;
+    QTest::newRow("integral fraction") << QByteArray("3.0") << 3;
+    QTest::newRow("string") << QByteArray("\"7\"") << 0;
+    QTest::newRow("null") << QByteArray("null") << 0;
+}
+
+void TstPresetFile::headerNumbers()
+{
+    QFETCH(QByteArray, literal);
+    QFETCH(int, value);
+    QByteArray text = Compact(Document(true));
+    text.replace("\"data_group_num\":0", "\"data_group_num\":" + literal);
+    PresetFileInfo info;
+    QVERIFY(info.LoadPresetBytes(Scrambled(text), true));
+    QCOMPARE(info.DataInfo.data_group_num, qint32(value));
+}
+
+void TstPresetFile::refusals_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QString>("kindAfter");
+
+    // The documents carry other data than the image they are loaded into.
+    init();
+    RandomImage(99);
+    const QJsonObject single = Document(true);
+    const QJsonObject complete = Document(false);
+    const QByteArray singleText = Compact(single);
+    const QByteArray completeText = Compact(complete);
+    const QString s = PresetFileInfo::SingleKind;
+    const QString c = PresetFileInfo::CompleteKind;
+    const QString dataInfo = QStringLiteral("data_info");
+    const QJsonObject group3 = GroupOf(complete, 3);
+
+    QTest::newRow("not JSON") << QByteArray("hello") << true << s;
+    QTest::newRow("empty file") << QByteArray() << true << s;
+    QTest::newRow("first byte zero") << QByteArray(1, '\0') + completeText << false << s;
+    QTest::newRow("array document") << QByteArray("[1,2,3]") << false << s;
+    QTest::newRow("complete as single") << completeText << true << c;
+    QTest::newRow("single as complete") << singleText << false << s;
+    QTest::newRow("no fileType") << Compact(Without(single, QStringLiteral("fileType"))) << true << QString();
+    QTest::newRow("machine type with blank")
+        << Compact(WithIn(single, dataInfo, QStringLiteral("data_machine_type"), QStringLiteral("VX-9 "))) << true << s;
+    QTest::newRow("other machine type")
+        << Compact(WithIn(complete, dataInfo, QStringLiteral("data_machine_type"), QStringLiteral("VX-8"))) << false << c;
+    QTest::newRow("other client code")
+        << Compact(WithIn(single, QStringLiteral("client"), QStringLiteral("company_brand"), QStringLiteral("45"))) << true << s;
+    QTest::newRow("client code as number")
+        << Compact(WithIn(single, QStringLiteral("client"), QStringLiteral("company_brand"), 44)) << true << s;
+    QTest::newRow("no data_info") << Compact(Without(complete, dataInfo)) << false << s;
+    QTest::newRow("empty data_info") << Compact(With(complete, dataInfo, QJsonObject())) << false << s;
+    QTest::newRow("no client") << Compact(Without(single, QStringLiteral("client"))) << true << s;
+    QTest::newRow("no kvl") << Compact(Without(complete, QStringLiteral("kvl"))) << false << c;
+    QTest::newRow("empty kvl") << Compact(With(single, QStringLiteral("kvl"), QJsonObject())) << true << s;
+    QTest::newRow("single: no data") << Compact(Without(single, QStringLiteral("data"))) << true << s;
+    QTest::newRow("single: data is an array")
+        << Compact(With(single, QStringLiteral("data"), QJsonArray{ GroupOf(single, 0) })) << true << s;
+    QTest::newRow("single: empty group_name")
+        << Compact(With(single, QStringLiteral("data"), With(GroupOf(single, 0), QStringLiteral("group_name"), QJsonArray())))
+        << true << s;
+    QTest::newRow("single: group_name is text")
+        << Compact(With(single, QStringLiteral("data"), With(GroupOf(single, 0), QStringLiteral("group_name"), QStringLiteral("x"))))
+        << true << s;
+    QTest::newRow("single: no music")
+        << Compact(With(single, QStringLiteral("data"), Without(GroupOf(single, 0), QStringLiteral("music")))) << true << s;
+    QTest::newRow("single: empty output")
+        << Compact(With(single, QStringLiteral("data"), With(GroupOf(single, 0), QStringLiteral("output"), QJsonObject())))
+        << true << s;
+    QTest::newRow("complete: no system") << Compact(Without(complete, QStringLiteral("system"))) << false << c;
+    QTest::newRow("complete: empty system") << Compact(With(complete, QStringLiteral("system"), QJsonArray())) << false << c;
+    QTest::newRow("complete: system is an object")
+        << Compact(With(complete, QStringLiteral("system"), QJsonObject{ { QStringLiteral("0"), 1 } })) << false << c;
+    QTest::newRow("complete: no data") << Compact(Without(complete, QStringLiteral("data"))) << false << c;
+    QTest::newRow("complete: data is an object")
+        << Compact(With(complete, QStringLiteral("data"), GroupOf(complete, 0))) << false << c;
+    // Groups 0 to 2 and the system bytes pass before the refusal.
+    QTest::newRow("complete: group 3 without output")
+        << Compact(WithGroup(complete, 3, Without(group3, QStringLiteral("output")))) << false << c;
+    QTest::newRow("complete: group 6 is a number")
+        << Compact(With(complete, QStringLiteral("data"),
+                        [&] { QJsonArray g = complete.value(QLatin1String("data")).toArray(); g.replace(6, 6); return g; }()))
+        << false << c;
+    QTest::newRow("single truncated") << singleText.left(singleText.size() / 2) << true << s;
+    QTest::newRow("complete truncated in a group") << completeText.left(completeText.size() / 3) << false << s;
+    QTest::newRow("single with bytes after the end") << singleText + "\nxx" << true << s;
+    QByteArray huge = completeText;
+    huge.replace("\"group_name\":[", "\"group_name\":[1e400,");
+    QTest::newRow("number beyond double") << huge << false << s;
+    QTest::newRow("nested too deep") << QByteArray(100000, '[') + QByteArray(100000, ']') << false << s;
+    // Trailing blanks are valid JSON: only the size limit refuses this.
+    QTest::newRow("over 1 MiB")
+        << completeText + QByteArray(PRESET_MAX_FILE_SIZE + 1 - completeText.size(), ' ') << false << s;
+}
+
+void TstPresetFile::refusals()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, single);
+    QFETCH(QString, kindAfter);
+
+    const QString path = Path(QStringLiteral("refused") + (single ? g_SingleExt : g_CompleteExt));
+    QVERIFY(WriteFile(path, Scrambled(text)));
+    PresetFileInfo info;
+    const PresetFileInfo header = info;
+    const WholeImage before = WholeImage::Take();
+
+    QVERIFY(!info.LoadPresetFile(path, single));
+    QVERIFY(WholeImage::Take() == before);
+    QVERIFY(info.MakerInfo == header.MakerInfo);
+    QVERIFY(info.ClientInfo == header.ClientInfo);
+    QVERIFY(info.DataInfo == header.DataInfo);
+    QCOMPARE(info.FileKind, kindAfter);
+}
+
+void TstPresetFile::boundedInput_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QStringList>("expect");
+
+    init();
+    const QJsonObject single = Document(true);
+    const QJsonObject complete = Document(false);
+    const QByteArray completeText = Compact(complete);
+    const QJsonObject group = GroupOf(single, 0);
+    const QByteArray defaultReserved = Raw(g_CurGroup.reserved, 8);
+    const QByteArray defaultBand0 = Raw(&g_CurGroup.output[0].bands[0], 8);
+    auto withGroup = [&](const QJsonObject &g) { return Compact(With(single, QStringLiteral("data"), g)); };
+
+    // Written by hand: the toolkit's writer would round the long integers.
+    QByteArray values = Compact(single);
+    values.replace("\"group_name\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]",
+                   "\"group_name\":[300,-1,3.5,\"12\",1e300,9007199254740993,true,null,255,"
+                   "18446744073709551617,-9223372036854775808,3.0]");
+    QTest::newRow("byte values") << values << true << QStringList{ Expect("cur", 0, QByteArray::fromHex("2cff000000010000ff000003")) };
+    QTest::newRow("group_name of 20") << withGroup(With(group, QStringLiteral("group_name"), Counting(20, 1))) << true
+                                      << QStringList{ Expect("cur", 0, CountingBytes(16, 1)), Expect("cur", 16, defaultReserved) };
+    QTest::newRow("group_name of 3") << withGroup(With(group, QStringLiteral("group_name"), Counting(3, 1))) << true
+                                     << QStringList{ Expect("cur", 0, CountingBytes(3, 1) + QByteArray(12, 'Z') + '\0') };
+    QTest::newRow("music row of 500, extra rows")
+        << withGroup(With(group, QStringLiteral("music"),
+                          QJsonObject{ { QStringLiteral("music"), QJsonArray{ Counting(500), Counting(5, 9) } } }))
+        << true << QStringList{ Expect("cur", offsetof(GroupData, music), CountingBytes(112)), Expect("cur", 408, defaultBand0) };
+    QJsonArray rows;
+    for (int r = 0; r < 12; ++r)
+        rows.append(Counting(1000, r));
+    QTest::newRow("12 output rows of 1000")
+        << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), rows } })) << true
+        << QStringList{ Expect("cur", 408, CountingBytes(296)), Expect("cur", 408 + 7 * 296, CountingBytes(296, 7)) };
+    QJsonArray oneRow;   // not QJsonArray{ row }, which some compilers read as a copy
+    oneRow.append(Counting(5, 1));
+    QTest::newRow("short output row, rows missing")
+        << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), oneRow } }))
+        << true << QStringList{ Expect("cur", 408, CountingBytes(5, 1) + defaultBand0.mid(5)), Expect("cur", 408 + 296, defaultBand0) };
+    QTest::newRow("output without its rows")
+        << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("x"), 1 } })) << true
+        << QStringList{ Expect("cur", 408, defaultBand0) };
+    QTest::newRow("system of 60") << Compact(With(complete, QStringLiteral("system"), Counting(60, 100))) << false
+                                  << QStringList{ Expect("sys", 0, CountingBytes(48, 100)), Expect("sent", 0, CountingBytes(44, 100)),
+                                                  Expect("sent", 44, QByteArray(4, '\0')) };
+    QTest::newRow("system of 3") << Compact(With(complete, QStringLiteral("system"), Counting(3, 7))) << false
+                                 << QStringList{ Expect("sys", 0, CountingBytes(3, 7) + Raw(&g_SysData, 48).mid(3)) };
+    QJsonArray nine;
+    for (int n = 0; n < 9; ++n)
+        nine.append(With(group, QStringLiteral("group_name"), Counting(1, 0x41 + n)));
+    QTest::newRow("data of 9 groups") << Compact(With(complete, QStringLiteral("data"), nine)) << false
+                                      << QStringList{ Expect("mcu6", 0, "G"), Expect("cur", 0, "A") };
+    QTest::newRow("data of 2 groups")
+        << Compact(With(complete, QStringLiteral("data"),
+                        QJsonArray{ group, With(group, QStringLiteral("group_name"), Counting(1, 0x51)) }))
+        << false << QStringList{ Expect("mcu1", 0, "Q"), Expect("mcu2", 0, "i") };
+    QTest::newRow("line feed and bytes after the end") << completeText + "\n\x01garbage]}" << false
+                                                       << QStringList{ Expect("cur", 408, defaultBand0) };
+    QTest::newRow("exactly 1 MiB") << completeText + QByteArray(PRESET_MAX_FILE_SIZE - completeText.size(), ' ') << false
+                                   << QStringList{ Expect("sys", 0, Raw(&g_SysData, 48)) };
+    QTest::newRow("truncated before the final ]}") << completeText.left(completeText.size() - 2) << false
+                                                   << QStringList{ Expect("sys", 0, Raw(&g_SysData, 48)) };
+}
+
+void TstPresetFile::boundedInput()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, single);
+    QFETCH(QStringList, expect);
+
+    // Marks that show which bytes a load left alone.
+    std::memset(g_CurGroup.group_name, 'Z', 15);
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n)
+        g_MCUPreset[n].group_name[0] = uint8_t('h' + n);
+
+    PresetFileInfo info;
+    QVERIFY(info.LoadPresetBytes(Scrambled(text), single));
+    for (const QString &e : expect) {
+        const int at = e.indexOf(QLatin1Char('@'));
+        const int eq = e.indexOf(QLatin1Char('='));
+        const QByteArray bytes = QByteArray::fromHex(e.mid(eq + 1).toLatin1());
+        const int offset = e.mid(at + 1, eq - at - 1).toInt();
+        QCOMPARE(Raw(AreaBytes(e.left(at)) + offset, bytes.size()).toHex(), bytes.toHex());
+    }
+    QCOMPARE(Raw(&g_DevGroup, sizeof(GroupData)), Raw(&g_CurGroup, sizeof(GroupData)));
+}
+
+void TstPresetFile::unreadablePaths()
+{
+    const WholeImage before = WholeImage::Take();
+    PresetFileInfo info;
+    QVERIFY(!info.LoadPresetFile(Path(QStringLiteral("missing.tqds")), true));
+    QVERIFY(!info.LoadPresetFile(mDir.path(), true));
+    QVERIFY(!info.LoadPresetFile(QString(), false));
+    QVERIFY(WholeImage::Take() == before);
+}
+
+void TstPresetFile::nonAsciiFileName()
+{
+    RandomImage(5);
+    const GroupData saved = g_CurGroup;
+    const QString name = QStringLiteral("木吉他 预设.tqds");
+    PresetFileInfo info;
+    QVERIFY(info.SavePresetFile(Path(name), true));
+    QVERIFY(QDir(mDir.path()).entryList(QDir::Files).contains(name));
+
+    RandomImage(6);
+    QVERIFY(info.LoadPresetFile(Path(name), true));
+    QCOMPARE(Carried(g_CurGroup), Carried(saved));
+}
+
+void TstPresetFile::saveFailures_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder missing") << QStringLiteral("missing");
+    QTest::newRow("target is a folder") << QStringLiteral("folder");
+    QTest::newRow("read-only folder") << QStringLiteral("readonly");
+}
+
+void TstPresetFile::saveFailures()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray old("old preset");
+    QString path = dir.filePath(QStringLiteral("p.tqda"));
+    if (kind == QLatin1String("missing")) {
+        path = dir.filePath(QStringLiteral("nowhere/p.tqda"));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("p.tqda")));
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("p.tqda/inside")), old));
+    } else {
+        if (geteuid() == 0)
+            QSKIP("permissions do not bind root");
+        QVERIFY(WriteFile(path, old));
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    PresetFileInfo info;
+    const bool saved = info.SavePresetFile(path, false);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!saved);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+    if (kind == QLatin1String("folder"))
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("p.tqda/inside"))), old);
+    else if (kind == QLatin1String("readonly"))
+        QCOMPARE(ReadFile(path), old);
+}
+
+void TstPresetFile::commitIsOneStep()
+{
+    // Two complete files that differ everywhere; one byte of each area
+    // tells which file it came from.
+    struct Marks {
+        uint8_t cur, mcu, sys;
+        bool operator==(const Marks &o) const { return cur == o.cur && mcu == o.mcu && sys == o.sys; }
+        static Marks Take() { return { g_CurGroup.output[7].carry36[7], g_MCUPreset[5].output[7].carry36[7], g_SysData.tail[3] }; }
+    };
+    const QString a = Path(QStringLiteral("a.tqda"));
+    const QString b = Path(QStringLiteral("b.tqda"));
+    PresetFileInfo info;
+    RandomImage(1);
+    const Marks marksA = Marks::Take();
+    QVERIFY(info.SavePresetFile(a, false));
+    RandomImage(2);
+    const Marks marksB = Marks::Take();
+    QVERIFY(info.SavePresetFile(b, false));
+    QVERIFY(marksA.cur != marksB.cur && marksA.mcu != marksB.mcu && marksA.sys != marksB.sys);
+    QVERIFY(info.LoadPresetFile(a, false));
+
+    // The other thread, holding the lock, must never see a load half done.
+    std::atomic<bool> stop{ false };
+    std::atomic<int> looks{ 0 };
+    std::atomic<int> torn{ 0 };
+    std::thread watcher([&] {
+        while (!stop.load()) {
+            {
+                SharedStateLock lock;
+                const Marks m = Marks::Take();
+                if (std::memcmp(&g_CurGroup, &g_DevGroup, sizeof(GroupData)) != 0
+                    || std::memcmp(&g_SysSent, &g_SysData, SYS_HELD_SIZE) != 0 || !(m == marksA || m == marksB))
+                    ++torn;
+            }
+            ++looks;
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(info.LoadPresetFile(i % 2 ? a : b, false));
+    while (looks.load() < 100)
+        std::this_thread::yield();
+    stop = true;
+    watcher.join();
+    QCOMPARE(torn.load(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstPresetFile)
+#include "tst_presetfile.moc"
