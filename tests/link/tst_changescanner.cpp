@@ -274,11 +274,6 @@ void TstChangeScanner::customRenaming()
 // raises flags: no raise and no edit is lost.
 void TstChangeScanner::raisesAreNotLostAcrossThreads()
 {
-#if defined(__SANITIZE_THREAD__)
-    // The shared-state lock is a Qt mutex, which ThreadSanitizer cannot see
-    // into unless Qt itself is built with it.
-    QSKIP("Qt's mutexes are not instrumented for ThreadSanitizer");
-#endif
     BufDataProce proc;
     std::atomic<int> unlocks{ 0 };
     std::atomic<int> deletes{ 0 };
@@ -326,9 +321,6 @@ void TstChangeScanner::raisesAreNotLostAcrossThreads()
 // receiver of this thread queued, in the order of the scan.
 void TstChangeScanner::requestsArriveQueued()
 {
-#if defined(__SANITIZE_THREAD__)
-    QSKIP("Qt's own event queue is not instrumented for ThreadSanitizer");
-#endif
     g_ReqBulk = 1;
     g_ReqSaveMCUPreset = 1;
     g_ReqLoadMCUPreset = 1;
