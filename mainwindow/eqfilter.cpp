@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kSampleRateFactor = 6.544985e-05;   // 2 pi / 96000, as the device rounds it
+constexpr double kSampleRateFactor = 6.544985e-05;   // 2 pi / 96000 to seven digits
 constexpr double kTwoPi = 6.2831852;
 constexpr double kSampleRate = 96000.0;
 constexpr double kHalfLn2 = 0.34657359;
@@ -679,8 +679,10 @@ void EQFilter::SetDragOffset(int x, int y, int item)
         r = m_lowPassRect;
     else if (IsBand(item))
         r = m_markerRects[item];
-    else
+    else {
+        m_pressItem = -1;
         return;
+    }
     const long long left = (long long)r.left();
     const long long top = (long long)r.top();
     const long long right = (long long)(r.left() + r.width());

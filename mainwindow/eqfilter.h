@@ -21,6 +21,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <climits>
+
 class EQFilter : public QObject
 {
     Q_OBJECT
@@ -75,7 +77,11 @@ public:
     bool PressAt(const QPoint &p, int item);
     // Move with the button held: one drag step of the grabbed item.
     bool DragTo(const QPoint &p);
-    void Release() { m_draggedItem = -1; }
+    void Release()
+    {
+        m_draggedItem = -1;
+        m_pressItem = -1;
+    }
 
     // State read by the graph.
     int Kind() const { return m_kind; }
@@ -119,8 +125,9 @@ public:
     int LowPassFreq() const { return m_lpFreq; }
 
 private:
+    // INT_MIN is no value a copy can hold: a fresh key matches nothing.
     struct RowKey {
-        int a = -1, b = -1, c = -1;
+        int a = INT_MIN, b = INT_MIN, c = INT_MIN;
         bool operator==(const RowKey &o) const { return a == o.a && b == o.b && c == o.c; }
     };
 

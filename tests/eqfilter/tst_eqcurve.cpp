@@ -250,6 +250,8 @@ void TstEQCurve::peakingBands_data()
     QTest::newRow("20 Hz") << 0 << 20 << 700 << 100;
     QTest::newRow("20000 Hz") << 30 << 20000 << 520 << 10;
     QTest::newRow("below the grid") << 30 << 5 << 650 << 52;
+    // Fields are widened as signed 16-bit values: -1 Hz, -60.1 dB, index -1.
+    QTest::newRow("all fields 0xffff") << 4 << 0xffff << 0xffff << 0xffff;
 }
 
 void TstEQCurve::peakingBands()
@@ -264,14 +266,19 @@ void TstEQCurve::peakingBands()
     b.bw = uint16_t(bw);
     EQFilter m;
     m.SetChannel(kPlot, 0, EQFilter::KindOutput);
+    freq = int16_t(freq);
+    gain = int16_t(gain);
+    bw = int16_t(bw);
     for (int i = 0; i < FREQ_TABLE_SIZE; ++i) {
         const double want = peakDB(freq, gain, bw, g_FreqTable[i]);
         QVERIFY2(std::abs(m.BandDB(band)[i] - want) < kTolerance,
                  qPrintable(QStringLiteral("%1 Hz: %2, expected %3").arg(g_FreqTable[i]).arg(m.BandDB(band)[i]).arg(want)));
         QVERIFY(std::abs(m.TotalDB()[i] - want) < kTolerance);
     }
-    const double centre = nearestGridFreq(freq);
-    QVERIFY(std::abs(m.TotalDB()[gridIndex(centre)] - (gain - 600) / 10.0) < 0.01);
+    if (std::abs(gain - 600) <= 120) {
+        const double centre = nearestGridFreq(freq);
+        QVERIFY(std::abs(m.TotalDB()[gridIndex(centre)] - (gain - 600) / 10.0) < 0.01);
+    }
 }
 
 void TstEQCurve::totalIsSumOfRows()
