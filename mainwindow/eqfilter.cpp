@@ -286,7 +286,6 @@ int boundedPixel(long long v)
 
 EQFilter::EQFilter(QObject *parent)
     : QObject(parent)
-    , m_offText(tr("关闭"))
 {
     m_fill.resize(PointCount + 2);
 }
@@ -559,8 +558,9 @@ QString EQFilter::LabelText(int item) const
             if (const XoverData *x = recordXover(m_kind, m_channel))
                 slope = high ? x->hp_slope : x->lp_slope;
         }
+        // Translated at each call, so a language switch shows at once.
         if (slope == 8)
-            return m_offText;
+            return tr("关闭");
         return QString::number(high ? m_hpFreq : m_lpFreq) % QLatin1String("Hz");
     }
     if (!IsBand(item))

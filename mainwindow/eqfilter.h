@@ -181,7 +181,6 @@ private:
     int m_lpFreq = 20000;
     int m_lpSlope = 8;
     int m_lpFamily = 0;
-    QString m_offText;
 
     // Where the grab happened, so that a purely vertical move keeps the
     // item's frequency instead of re-deriving it from the pixel column.

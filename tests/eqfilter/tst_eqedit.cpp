@@ -41,6 +41,19 @@ QPoint centreOf(const QRectF &r)
     return QPoint((l + rr) / 2, (t + b) / 2);
 }
 
+// Stands in for the compiled English translation.
+class EnglishOff : public QTranslator
+{
+public:
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "EQFilter") == 0 && QString::fromUtf8(source) == QString::fromUtf8("关闭"))
+            return QStringLiteral("OFF");
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 OutputData &out(int o)
 {
     return g_CurGroup.output[o];
@@ -165,6 +178,11 @@ void TstEQEdit::labelTexts()
     // The slope is read from the working image, so an edit made elsewhere shows.
     out(0).crossover.hp_slope = 8;
     QCOMPARE(m.LabelText(HP), QString::fromUtf8("关闭"));
+    // A language switch shows at once in an existing model.
+    EnglishOff english;
+    QCoreApplication::installTranslator(&english);
+    QCOMPARE(m.LabelText(HP), QStringLiteral("OFF"));
+    QCoreApplication::removeTranslator(&english);
 }
 
 void TstEQEdit::hoverAndPress()
