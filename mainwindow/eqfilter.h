@@ -73,7 +73,8 @@ public:
     // Hover: the item a move over p selects (-1 for none) and what was hit.
     int ItemAt(const QPoint &p, HitKind *hit = nullptr) const;
     // Press: scans p for a Q handle, grabs `item` (the hovered one) and sets
-    // the drag offset. False when p is on no item: nothing is grabbed.
+    // the drag offset. A handle hit only counts when `item` is a band. False
+    // when p is on no item: nothing is grabbed.
     bool PressAt(const QPoint &p, int item);
     // Move with the button held: one drag step of the grabbed item.
     bool DragTo(const QPoint &p);
@@ -91,6 +92,7 @@ public:
     int LowPassItem() const { return m_lowPassItem; }
     bool IsBand(int item) const { return item >= 0 && item < m_count; }
     bool IsGEQ() const { return m_geq; }
+    // Every band gain is 0 dB (600); kept up to date by every load and edit.
     bool IsFlat() const { return m_flat; }
     int DraggedItem() const { return m_draggedItem; }
     bool LeftHandleHit() const { return m_leftHit; }
