@@ -41,7 +41,7 @@ public:
 public slots:
     void onDeviceChanged(QString path, bool arrived)
     {
-        changes.append({ path, arrived, QThread::currentThread() == qApp->thread() });
+        changes.append({ path, arrived, QThread::currentThread() == QCoreApplication::instance()->thread() });
     }
 };
 
