@@ -414,6 +414,13 @@ private slots:
         QVERIFY(!s.panelChecksumOk);
         QCOMPARE(s.loaderErrors.size(), 1);
         QVERIFY(s.inLoader);
+
+        // A panel-only update ends with '9' and no MCU image: just the finish.
+        const QByteArray a9 = command('9', QByteArray(1, '\x5A'));
+        QCOMPARE(a9.mid(4, 1), QByteArray("Q"));
+        QCOMPARE(a9.at(8), '9');
+        QVERIFY(!m_dev->State().inLoader);
+        QVERIFY(m_dev->State().mcuImage.isEmpty());
     }
 
     void secondSessionIsRefused()

@@ -721,8 +721,15 @@ void SimDevice::Impl::handleLoader(const DeviceCodec::Frame &f)
         rx.chunk(p);
         break;
     }
-    case '3':
-    case '9': {
+    case '9':
+        if (!mcuRx.started) {
+            // Finishing without an MCU image (panel or DSP only): the
+            // checksum byte is whatever the program last had; nothing to check.
+            state.inLoader = false;
+            break;
+        }
+        Q_FALLTHROUGH();
+    case '3': {
         ImageRx &rx = f.id == '3' ? panelRx : mcuRx;
         const bool ok = p.size() == 1 && rx.finish(uint8_t(p.at(0)));
         (f.id == '3' ? state.panelImage : state.mcuImage) = rx.image;
