@@ -440,6 +440,31 @@ void rSpeaker(QPainter &p, const PicEntry &e, const Palette &pal)
         p.setBrush(cone);
         p.drawEllipse(c, rr * 0.28, rr * 0.28);
     }
+    // The driver's aim: a small wedge on the side facing the listener.
+    if (kind != QLatin1String("sub") && !side.isEmpty()) {
+        const QColor wedge = sel ? pal.accentHi : (s == St::Focus ? pal.accent : pal.textDim);
+        QPainterPath w;
+        if (side == QLatin1String("L")) {
+            w.moveTo(r.right() - 1, c.y() - 3);
+            w.lineTo(r.right() + 0.5, c.y());
+            w.lineTo(r.right() - 1, c.y() + 3);
+            w.lineTo(r.right() - 3, c.y());
+        } else if (side == QLatin1String("R")) {
+            w.moveTo(r.left() + 1, c.y() - 3);
+            w.lineTo(r.left() - 0.5, c.y());
+            w.lineTo(r.left() + 1, c.y() + 3);
+            w.lineTo(r.left() + 3, c.y());
+        } else {
+            w.moveTo(c.x() - 3, r.bottom() - 1);
+            w.lineTo(c.x(), r.bottom() + 0.5);
+            w.lineTo(c.x() + 3, r.bottom() - 1);
+            w.lineTo(c.x(), r.bottom() - 3);
+        }
+        w.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(wedge);
+        p.drawPath(w);
+    }
     if (!side.isEmpty() && kind == QLatin1String("sub")) {
         drawLabel(p, QRectF(r.left() + 2, r.top() + 1, 10, 10), side, 8,
                   sel ? QColor(255, 255, 255) : pal.textDim, Qt::AlignCenter, true);
