@@ -17,14 +17,17 @@ foreach(d core link widgets mainwindow presets firmware settings forms main.cpp)
 endforeach()
 
 configure_file(${TS} ${WORK_DIR}/updated.ts COPYONLY)
-execute_process(COMMAND ${LUPDATE} -silent -no-obsolete -locations none -extensions cpp,h,ui ${dirs} -ts ${WORK_DIR}/updated.ts
+# No guessing from similar texts: an entry the code adds must show up as new.
+execute_process(COMMAND ${LUPDATE} -silent -no-obsolete -locations none -extensions cpp,h,ui
+    -disable-heuristic sametext -disable-heuristic similartext -disable-heuristic number
+    ${dirs} -ts ${WORK_DIR}/updated.ts
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "check_translation: lupdate failed (${rc})")
 endif()
 # Both sides through lconvert, so only content differences remain.
-execute_process(COMMAND ${LCONVERT} -locations none -i ${TS} -o ${WORK_DIR}/before.ts)
-execute_process(COMMAND ${LCONVERT} -locations none -i ${WORK_DIR}/updated.ts -o ${WORK_DIR}/after.ts)
+execute_process(COMMAND ${LCONVERT} -sort-contexts -locations none -i ${TS} -o ${WORK_DIR}/before.ts)
+execute_process(COMMAND ${LCONVERT} -sort-contexts -locations none -i ${WORK_DIR}/updated.ts -o ${WORK_DIR}/after.ts)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/before.ts ${WORK_DIR}/after.ts
   RESULT_VARIABLE same)
 if(same EQUAL 0)

@@ -780,8 +780,8 @@ void rPanel(QPainter &p, const PicEntry &e, const Palette &pal)
         p.setPen(QPen(pal.frame, 1));
         p.drawLine(QPointF(70, 101.5), QPointF(320, 101.5));
     } else if (kind == QLatin1String("logo")) {
-        drawLogoMark(p, QRectF(40, 30, 100, 100), pal, 0.10);
-        QColor c(255, 255, 255, 22);
+        drawLogoMark(p, QRectF(40, 30, 100, 100), pal, 0.06);
+        QColor c(255, 255, 255, 13);
         drawLabel(p, QRectF(160, 20, 320, 120), QStringLiteral("VX-9"), 96, c, Qt::AlignLeft | Qt::AlignVCenter, true);
     } else if (kind == QLatin1String("tile")) {
         drawFrame(p, QRectF(QPointF(0, 0), sz), pal, pal.panel);
