@@ -140,8 +140,15 @@ void drawChevron(QPainter &p, const QPointF &c, qreal w, const QColor &col, qrea
 
 // ---------------------------------------------------------------- recipes
 
-void rButton(QPainter &p, const PicEntry &e, const Palette &pal)
+void rButton(QPainter &p, const PicEntry &e, const Palette &base)
 {
+    // "lift" raises a key that sits on the lighter dialog grey.
+    Palette pal = base;
+    if (e.flag(QStringLiteral("lift"))) {
+        pal.raised = pal.raised.lighter(122);
+        pal.raisedHi = pal.raisedHi.lighter(122);
+        pal.frameHi = pal.frameHi.lighter(118);
+    }
     const St s = stateOf(e);
     const Sel style = e.get(QStringLiteral("sel")) == QLatin1String("glow") ? Sel::Glow : Sel::Bright;
     const qreal radius = e.get(QStringLiteral("radius"), QStringLiteral("3")).toDouble();
