@@ -201,6 +201,8 @@ void TstThemePictures::generatorRefusesMissingGlyphs()
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (latinFontsOnly) {
         // A font configuration that knows only the Liberation fonts.
+        if (!QFileInfo::exists(QStringLiteral("/usr/share/fonts/truetype/liberation2")))
+            QSKIP("fonts-liberation2 is not installed");
         QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
