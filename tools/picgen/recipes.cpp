@@ -564,27 +564,28 @@ void rGlyph(QPainter &p, const PicEntry &e, const Palette &pal)
     } else if (kind == QLatin1String("usb")) {
         // A plug pulled out of its socket.
         const QColor metal(0xc8, 0xc8, 0xc3);
-        p.setPen(QPen(metal.darker(150), 1.5));
-        p.setBrush(QColor(0x3a, 0x3a, 0x38));
-        p.drawRoundedRect(QRectF(6, 25, 20, 14), 2, 2);
+        p.setPen(QPen(metal.darker(140), 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(3, 32), QPointF(9, 32));
+        p.setPen(QPen(metal.darker(160), 1.5));
+        p.setBrush(QColor(0x44, 0x44, 0x41));
+        p.drawRoundedRect(QRectF(8, 21, 20, 22), 3, 3);
         p.setBrush(metal);
-        p.drawRect(QRectF(26, 27.5, 9, 9));
-        p.setPen(QPen(QColor(0x3a, 0x3a, 0x38), 1.5));
-        p.drawLine(QPointF(28, 30), QPointF(33, 30));
-        p.drawLine(QPointF(28, 34), QPointF(33, 34));
-        p.setPen(QPen(metal.darker(130), 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(6, 32), QPointF(1, 32));
-        p.setPen(QPen(metal.darker(150), 1.5));
-        p.setBrush(QColor(0x2a, 0x2a, 0x28));
-        p.drawRoundedRect(QRectF(42, 23, 17, 18), 2, 2);
-        p.setBrush(QColor(0x10, 0x10, 0x0f));
-        p.drawRect(QRectF(44, 28, 6, 8));
-        // Spark gap in the danger colour.
-        p.setPen(QPen(pal.danger, 2.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(38, 14), QPointF(39, 20));
-        p.drawLine(QPointF(33, 12), QPointF(36, 19));
-        p.drawLine(QPointF(38, 50), QPointF(39, 44));
-        p.drawLine(QPointF(33, 52), QPointF(36, 45));
+        p.drawRect(QRectF(28, 24.5, 11, 15));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x3a, 0x3a, 0x38));
+        p.drawRect(QRectF(31, 28, 5, 2.5));
+        p.drawRect(QRectF(31, 34, 5, 2.5));
+        p.setPen(QPen(metal.darker(160), 1.5));
+        p.setBrush(QColor(0x2e, 0x2e, 0x2c));
+        p.drawRoundedRect(QRectF(47, 17, 15, 30), 3, 3);
+        p.setBrush(QColor(0x0e, 0x0e, 0x0d));
+        p.drawRect(QRectF(49.5, 24.5, 8, 15));
+        // The break, in the danger colour.
+        p.setPen(QPen(pal.danger, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(41, 9), QPointF(43.5, 18));
+        p.drawLine(QPointF(35, 11), QPointF(39.5, 19));
+        p.drawLine(QPointF(41, 55), QPointF(43.5, 46));
+        p.drawLine(QPointF(35, 53), QPointF(39.5, 45));
     } else if (kind == QLatin1String("lock")) {
         p.setPen(QPen(QColor(0xb8, 0xb8, 0xb3), 5, Qt::SolidLine, Qt::FlatCap));
         p.setBrush(Qt::NoBrush);
