@@ -200,8 +200,12 @@ void PixmapSlider::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_dragging && drawable()) {
         const int at = holdToTrack(axisOf(event->localPos().toPoint()) - m_grabOffset);
-        if (at != handleCentre(m_value))
-            setValue(valueAt(at), true);
+        // The value follows the pointer also where a neighbouring value
+        // shares the handle position; else a drag could stop short of the
+        // end value.
+        const int target = valueAt(at);
+        if (at != handleCentre(m_value) || target != m_value)
+            setValue(target, true);
     }
     QWidget::mouseMoveEvent(event);
     if (m_dragging)
