@@ -6,6 +6,9 @@
 CustomButton::CustomButton(QWidget *parent)
     : QPushButton(parent)
 {
+    // The steps change a delay the user watches: keep them on time.
+    firstTimer.setTimerType(Qt::PreciseTimer);
+    repeatTimer.setTimerType(Qt::PreciseTimer);
     connect(&firstTimer, &QTimer::timeout, this, &CustomButton::slotTimerTimeOut);
     connect(&repeatTimer, &QTimer::timeout, this, &CustomButton::SLOT_PressTimeOut);
 }
