@@ -1,0 +1,383 @@
+#include "numspin.h"
+#include "msgpresenter.h"
+
+#include "conversions.h"
+#include "deviceimage.h"
+#include "globals.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QRegExpValidator>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// Names of the kinds in the out-of-range warning; null where a kind has none.
+const char *const kWarnNames[] = {
+    QT_TRANSLATE_NOOP("NumSpin", "Q值"),
+    QT_TRANSLATE_NOOP("NumSpin", "EQ频率"),
+    QT_TRANSLATE_NOOP("NumSpin", "EQ增益"),
+    QT_TRANSLATE_NOOP("NumSpin", "通道音量"),
+    QT_TRANSLATE_NOOP("NumSpin", "延时"),
+    QT_TRANSLATE_NOOP("NumSpin", "延时"),
+    QT_TRANSLATE_NOOP("NumSpin", "延时"),
+    QT_TRANSLATE_NOOP("NumSpin", "高低通频率"),
+    QT_TRANSLATE_NOOP("NumSpin", "主音量"),
+    nullptr,
+    nullptr,
+    QT_TRANSLATE_NOOP("NumSpin", "混音"),
+    nullptr,
+    QT_TRANSLATE_NOOP("NumSpin", "低音相位"),
+    nullptr,
+    nullptr,
+    nullptr,
+};
+constexpr int kKindCount = int(sizeof kWarnNames / sizeof kWarnNames[0]);
+
+constexpr double kFullDelayMs = 20.0;
+constexpr double kMetresToInches = 3.2808 * 12.0;
+
+// Speed of sound in m/s; the inch text at the maximum alone uses 331.4.
+double soundSpeed(double base = 331.0)
+{
+    return base + 0.6 * (g_TempValue - 50);
+}
+
+QString general(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+} // namespace
+
+NumLabel::NumLabel(QWidget *parent)
+    : QLabel(parent)
+{
+}
+
+void NumLabel::setTextColor(const QString &colour)
+{
+    m_colour = colour;
+    setStyleSheet(QStringLiteral("color:") + colour);
+}
+
+void NumLabel::showFocusColor()
+{
+    setTextColor(m_focusColour);
+}
+
+void NumLabel::showNormalColor()
+{
+    setTextColor(m_normalColour);
+}
+
+void NumLabel::setClickable(bool clickable)
+{
+    m_clickable = clickable;
+}
+
+void NumLabel::setFontSize(int pointSize)
+{
+    m_font.setPointSize(pointSize);
+    setFont(m_font);
+}
+
+void NumLabel::setBold(bool bold)
+{
+    m_font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    setFont(m_font);
+}
+
+void NumLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && m_clickable)
+        emit clicked();
+}
+
+void NumLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+}
+
+NumSpin::NumSpin(QWidget *parent)
+    : QSpinBox(parent)
+    , m_validator(new QRegExpValidator(
+          QRegExp(QStringLiteral("-?[0-9]{0,9}.?[0-9]{0,9}"), Qt::CaseSensitive, QRegExp::RegExp),
+          this))
+{
+    setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    setFocusPolicy(Qt::ClickFocus);
+    // Typed text is read once, at the commit.
+    setKeyboardTracking(false);
+}
+
+void NumSpin::setSpinRange(int min, int max)
+{
+    m_min = min;
+    m_max = max;
+    setRange(min, max);
+}
+
+void NumSpin::setValueType(int kind, bool refresh)
+{
+    m_kind = kind;
+    if (refresh) {
+        // Re-setting an unchanged value still rewrites the text.
+        setValue(value());
+    }
+}
+
+void NumSpin::setStep(double step)
+{
+    m_step = step;
+    setSingleStep(int(step));
+}
+
+void NumSpin::setOffset(double offset)
+{
+    m_offset = int(offset);
+}
+
+void NumSpin::setSpinValue(int raw)
+{
+    m_lastRaw = raw;
+    if (raw > m_max || raw < m_min) {
+        QString text;
+        if (m_kind >= 0 && m_kind < kKindCount && kWarnNames[m_kind])
+            text = tr(kWarnNames[m_kind]);
+        text += tr("Pos数据错误：") + QString::number(raw);
+        QMessageBox box(QMessageBox::Warning, tr("警告"), text, QMessageBox::Yes, nullptr);
+        PresentDialog(box);
+    }
+    setValue(raw);
+}
+
+void NumSpin::stepBy1(bool up)
+{
+    m_stepUpward = up;
+    m_lastRaw = value();
+    if (m_kind == NumType_HLFreq && value() > 50) {
+        // Above 50 Hz the crossover frequency walks along the EQ grid, from
+        // the grid entry nearest to the value.
+        const int i = FreqToTableIndex(m_lastRaw);
+        const int j = up ? qMin(i + 1, FREQ_TABLE_SIZE - 1) : qMax(i - 1, 1);
+        int f = int(g_FreqTable[j]);
+        f = up ? qMin(f, maximum()) : qMax(f, minimum());
+        m_lastRaw = f;
+        setValue(f);
+    } else {
+        const int v = value();
+        setValue(up ? (v < maximum() ? v + 1 : v) : (v > minimum() ? v - 1 : v));
+    }
+    emit spinValue_Changed(value(), m_route);
+}
+
+void NumSpin::stepValueUp()
+{
+    stepBy1(true);
+}
+
+void NumSpin::stepValueDown()
+{
+    stepBy1(false);
+}
+
+void NumSpin::setBuddyLabel(NumLabel *label, bool enable)
+{
+    m_buddy = label;
+    m_buddyEnabled = enable;
+}
+
+void NumSpin::setTextColor(const QString &colour)
+{
+    setStyleSheet(QStringLiteral("color:") + colour);
+}
+
+QValidator::State NumSpin::validate(QString &input, int &pos) const
+{
+    return m_validator->validate(input, pos);
+}
+
+QString NumSpin::textForRaw(int raw) const
+{
+    const double step = m_step != 0 ? m_step : 1.0;
+    const int off = m_offset;
+    switch (m_kind) {
+    case NumType_Q:
+        return QString::number(BWIndexToQ(raw), 'f', 3);
+    case NumType_EQFreq:
+    case NumType_Mix:
+    case NumType_Int:
+    case NumType_ReleaseTime:
+        return QString::number(raw);
+    case NumType_EQGain:
+        return QString::number((raw - off) / step, 'f', 1);
+    case NumType_CHVolume:
+        return QString::number((raw - off) / step, 'f', 1) + QStringLiteral("dB");
+    case NumType_DelayMS:
+    case NumType_DelayCM:
+    case NumType_DelayInch: {
+        const bool atMax = raw == m_max;
+        const double ms = atMax ? kFullDelayMs : raw * g_SampleTime;
+        if (m_kind == NumType_DelayMS)
+            return QString::number(RoundToDecimals(ms, 3), 'f', 3);
+        if (m_kind == NumType_DelayCM)
+            return general(RoundToDecimals(ms * soundSpeed() / 1000.0 * 100.0, 0));
+        const double speed = soundSpeed(atMax ? 331.4 : 331.0);
+        return general(RoundToDecimals(ms * speed / 1000.0 * kMetresToInches, 0));
+    }
+    case NumType_HLFreq:
+        return QString::number(raw) + QStringLiteral("Hz");
+    case NumType_MainVol:
+        return general((raw - off) / step) + QStringLiteral("dB");
+    case NumType_Attenuation:
+        return general((off - raw) / step);
+    case NumType_IntDB:
+        return QString::number(qint64(raw) - off) + QStringLiteral("dB");
+    case NumType_BassPhase:
+        return QString::number((qint64(raw) - off) * 2) + QStringLiteral("°");
+    case NumType_NoiseGate:
+        return general(step * raw - off) + QStringLiteral("dBu");
+    case NumType_MixStart:
+        return general(step * raw - off);
+    default:
+        return QStringLiteral("null");
+    }
+}
+
+int NumSpin::rawForText(const QString &text) const
+{
+    if (!specialValueText().isEmpty() && text == specialValueText())
+        return minimum();
+
+    const double x = TextToDouble(text);
+    const double step = m_step != 0 ? m_step : 1.0;
+    const double off = m_offset;
+    double r = 0;
+    switch (m_kind) {
+    case NumType_Q:
+        r = QToBWIndex(x);
+        break;
+    case NumType_EQFreq:
+    case NumType_HLFreq:
+    case NumType_Mix:
+    case NumType_Int:
+    case NumType_ReleaseTime:
+        r = x;
+        break;
+    case NumType_EQGain:
+    case NumType_CHVolume:
+    case NumType_MainVol:
+        r = off + x * step;
+        break;
+    case NumType_Attenuation:
+        r = off - x * step;
+        break;
+    case NumType_NoiseGate:
+    case NumType_MixStart:
+        r = (x + off) / step;
+        break;
+    case NumType_DelayMS:
+    case NumType_DelayCM:
+    case NumType_DelayInch: {
+        const double speed = soundSpeed();
+        double ms;
+        if (m_kind == NumType_DelayMS) {
+            ms = x < 0 ? 0 : x;
+        } else if (m_kind == NumType_DelayCM) {
+            const double metres = qBound(0.0, x / 100.0, speed / 1000.0 * kFullDelayMs);
+            ms = metres * 1000.0 / speed;
+        } else {
+            const double inches = qBound(0.0, x, speed / 1000.0 * kFullDelayMs * kMetresToInches);
+            ms = inches / 39.3696 * 1000.0 / speed;
+        }
+        r = ms >= kFullDelayMs ? double(maximum()) : ms / g_SampleTime + 0.5;
+        break;
+    }
+    case NumType_IntDB: {
+        QString digits = text;
+        digits.remove(QLatin1Char('d')).remove(QLatin1Char('B'));
+        digits = digits.trimmed();
+        bool ok = false;
+        static const QRegExp integer(QStringLiteral("[+-]?[0-9]+"));
+        const double v = integer.exactMatch(digits) ? QLocale::c().toDouble(digits, &ok) : 0.0;
+        r = (ok ? v : 0.0) + off;
+        break;
+    }
+    case NumType_BassPhase:
+        r = std::trunc(std::trunc(x) / 2.0) + off;
+        break;
+    default:
+        r = 0;
+        break;
+    }
+    // Held to the range while still floating point: a huge entry must give
+    // the maximum, never an overflowed integer.
+    if (!(r == r))
+        r = 0;
+    r = std::trunc(r);
+    if (r > maximum())
+        return maximum();
+    if (r < minimum())
+        return minimum();
+    return int(r);
+}
+
+bool NumSpin::showsCurrentValue(const QString &text) const
+{
+    const bool special = value() == minimum() && !specialValueText().isEmpty();
+    return text == (special ? specialValueText() : textFromValue(value()));
+}
+
+QString NumSpin::textFromValue(int value) const
+{
+    return textForRaw(value);
+}
+
+int NumSpin::valueFromText(const QString &text) const
+{
+    // The toolkit reads the text on its own paths too (Return, stepping);
+    // a text that still shows the current value keeps the raw value, since
+    // a rounded unit text read back could name a neighbouring value.
+    if (showsCurrentValue(text))
+        return value();
+    return rawForText(text);
+}
+
+void NumSpin::wheelEvent(QWheelEvent *event)
+{
+    if (hasFocus())
+        QSpinBox::wheelEvent(event);
+    else
+        event->ignore();
+}
+
+void NumSpin::focusInEvent(QFocusEvent *event)
+{
+    if (hasFocus()) {
+        if (m_buddyEnabled && m_buddy)
+            m_buddy->showFocusColor();
+        setStyleSheet(SpinFocusInStyle);
+        emit spinClicked();
+    }
+    QSpinBox::focusInEvent(event);
+}
+
+void NumSpin::focusOutEvent(QFocusEvent *event)
+{
+    if (!hasFocus()) {
+        const QString text = lineEdit()->displayText();
+        setValue(showsCurrentValue(text) ? value() : rawForText(text));
+        emit spinValue_Changed(value(), m_route);
+        if (m_buddyEnabled && m_buddy)
+            m_buddy->showNormalColor();
+        setStyleSheet(SpinFocusOutStyle);
+        emit spinFocusOut();
+    }
+    QSpinBox::focusOutEvent(event);
+}

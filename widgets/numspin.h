@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QSpinBox>
+
+class QRegExpValidator;
+
+// The value kinds of NumSpin: what text a raw device value shows as and how
+// typed text is read back. Delay boxes take g_DelayUnit (4, 5, 6) as kind.
+enum NumSpinType {
+    NumType_Q = 0,
+    NumType_EQFreq = 1,
+    NumType_EQGain = 2,
+    NumType_CHVolume = 3,
+    NumType_DelayMS = 4,
+    NumType_DelayCM = 5,
+    NumType_DelayInch = 6,
+    NumType_HLFreq = 7,
+    NumType_MainVol = 8,
+    NumType_Attenuation = 9,
+    NumType_IntDB = 10,
+    NumType_Mix = 11,
+    NumType_Int = 12,
+    NumType_BassPhase = 13,
+    NumType_NoiseGate = 14,
+    NumType_MixStart = 15,
+    NumType_ReleaseTime = 16,
+};
+
+// A small coloured label with a normal and a focus colour that can report
+// clicks.
+class NumLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit NumLabel(QWidget *parent = nullptr);
+
+    void setTextColor(const QString &colour);
+    void showFocusColor();
+    void showNormalColor();
+    void setClickable(bool clickable);
+    bool isClickable() const { return m_clickable; }
+    void setFontSize(int pointSize);
+    void setBold(bool bold);
+    QString textColor() const { return m_colour; }
+
+signals:
+    void clicked();
+    void doubleClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QString m_colour = QStringLiteral("#666");
+    QString m_focusColour = QStringLiteral("#F00");
+    QString m_normalColour = QStringLiteral("#666");
+    QFont m_font;
+    bool m_clickable = false;
+};
+
+// A spin box without arrows that holds the device's raw integer value and
+// shows it in the unit of its kind. Typed text takes effect when the box
+// loses the focus; that commit and the key steps are reported by
+// spinValue_Changed, nothing else is.
+class NumSpin : public QSpinBox
+{
+    Q_OBJECT
+public:
+    explicit NumSpin(QWidget *parent = nullptr);
+
+    void setSpinRange(int min, int max);
+    void setValueType(int kind, bool refresh = false);
+    void setStep(double step);
+    void setOffset(double offset);
+    // Shows a value from the device image; warns when it lies outside the
+    // range and then shows the nearest bound. Emits nothing.
+    void setSpinValue(int raw);
+    void stepValueUp();
+    void stepValueDown();
+    void setBuddyLabel(NumLabel *label, bool enable = true);
+    void setTextColor(const QString &colour);
+
+    int valueType() const { return m_kind; }
+    double step() const { return m_step; }
+    int offset() const { return m_offset; }
+    int lastRaw() const { return m_lastRaw; }
+    int route() const { return m_route; }
+
+    // The kind's rules, as the box applies them: the text shown for a raw
+    // value (without the special text), and the raw value, held to the
+    // range, that typed text commits.
+    QString textForRaw(int raw) const;
+    int rawForText(const QString &text) const;
+
+    QValidator::State validate(QString &input, int &pos) const override;
+
+signals:
+    void spinValue_Changed(int value, int Route = -1);
+    void spinClicked();
+    void spinFocusOut();
+
+protected:
+    QString textFromValue(int value) const override;
+    int valueFromText(const QString &text) const override;
+    void wheelEvent(QWheelEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    bool showsCurrentValue(const QString &text) const;
+    void stepBy1(bool up);
+
+    QRegExpValidator *m_validator;
+    NumLabel *m_buddy = nullptr;
+    bool m_buddyEnabled = false;
+    int m_lastRaw = 0;
+    int m_kind = 0;
+    int m_min = 0;
+    int m_max = 99;
+    double m_step = 0;
+    int m_offset = 0;
+    bool m_stepUpward = false;
+    int m_route = -1;
+};

@@ -1,0 +1,71 @@
+#include "qcustomprogressbar.h"
+
+#include "globals.h"
+
+#include <QPainter>
+#include <QTimer>
+
+QCustomProgressbar::QCustomProgressbar(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void QCustomProgressbar::setPersent(int value)
+{
+    m_value = value;
+    if (value == m_max)
+        QTimer::singleShot(50, this, &QCustomProgressbar::ResetPersent);
+    update();
+}
+
+void QCustomProgressbar::setMaxRange(int max)
+{
+    m_max = max;
+}
+
+void QCustomProgressbar::ResetPersent()
+{
+    m_value = 0;
+    update();
+}
+
+int QCustomProgressbar::filledAngle() const
+{
+    if (m_max <= 0)
+        return 0;
+    const qint64 angle = qint64(m_value) * 360 / m_max;
+    return int(qBound<qint64>(0, angle, 360));
+}
+
+void QCustomProgressbar::loadPictures()
+{
+    // The theme is chosen at start-up; load once per theme root.
+    if (m_loadedFrom == g_ThemePath)
+        return;
+    m_loadedFrom = g_ThemePath;
+    m_back = QPixmap(g_ThemePath + QStringLiteral("Processbar/progress_back.png"));
+    m_front = QPixmap(g_ThemePath + QStringLiteral("Processbar/progress_front.png"));
+}
+
+void QCustomProgressbar::paintEvent(QPaintEvent *)
+{
+    loadPictures();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    m_angle = filledAngle();
+
+    const int side = qMin(width(), height());
+    const QRect ring(0, 0, side, side);
+    const QRect caption(20, 20, side - 40, side - 40);
+
+    painter.setPen(Qt::NoPen);
+    painter.drawPixmap(ring, m_back, ring);
+    if (m_angle > 0 && !m_front.isNull()) {
+        painter.setBrush(QBrush(m_front));
+        painter.drawPie(ring, (90 - m_angle) * 16, m_angle * 16);
+    }
+
+    painter.setFont(QFont(QStringLiteral("Microsoft YaHei"), 11));
+    painter.setPen(QColor(QStringLiteral("#DDDDDD")));
+    painter.drawText(caption, Qt::AlignCenter, tr("数据处理中"));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+// The loading overlay's progress ring: a ring picture filled clockwise from
+// twelve o'clock in proportion to value / max, with a caption in the middle.
+class QCustomProgressbar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QCustomProgressbar(QWidget *parent = nullptr);
+
+    void setPersent(int value);
+    void setMaxRange(int max);
+    int persent() const { return m_value; }
+    int maxRange() const { return m_max; }
+    // The filled angle in whole degrees, 0..360 (0 for a maximum of 0 or less).
+    int filledAngle() const;
+
+public slots:
+    void ResetPersent();
+
+signals:
+    void hideShade();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void loadPictures();
+
+    int m_angle = 0;
+    int m_value = 0;
+    int m_max = 100;
+    QString m_loadedFrom;
+    QPixmap m_back;
+    QPixmap m_front;
+};
