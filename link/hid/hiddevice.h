@@ -1,0 +1,85 @@
+#pragma once
+
+// Our platform layer for HID devices: enumeration, attributes and an
+// exclusive open on two backends side by side, Linux hidraw (through libudev)
+// and the simulated bus (simbus.h). Paths are what the backends use: a hidraw
+// device node ("/dev/hidraw3") or a simulated device's socket file.
+
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct HidDeviceInfo {
+    QString path;
+    int vendorId = 0;
+    int productId = 0;
+    int version = 0;    // the USB device's bcdDevice
+};
+
+// Every present HID interface of both backends, hidraw first, each in a
+// stable order (by node number, by socket name).
+QList<HidDeviceInfo> HidEnumerate();
+// Attributes of one interface without opening it; false when it is not present.
+bool HidQueryAttributes(const QString &path, HidDeviceInfo *info);
+
+enum class HidIo {
+    Ok,
+    Timeout,    // nothing within the time limit; nothing stays pending
+    Closed,     // Close() was called on this handle (by any thread)
+    Error,      // the device failed or left
+};
+
+// One open device. Handles are shared: whoever does I/O holds a HidHandle,
+// so the descriptor stays this handle's own until the last holder lets go;
+// Close() never frees it under a reader. Reads and writes may come from one
+// thread while another calls Close().
+class HidDevice
+{
+public:
+    enum class Kind { Hidraw, SimBus };
+
+    ~HidDevice();
+    HidDevice(const HidDevice &) = delete;
+    HidDevice &operator=(const HidDevice &) = delete;
+
+    // Sends one 65-byte report: report[0] is the report id 0, 1..64 the data.
+    HidIo WriteReport(const uint8_t *report, int timeoutMs);
+    // Waits up to timeoutMs for one input report: report[0] := 0, the 64 data
+    // bytes into report[1..64] (a shorter report is zero-filled). Nothing is
+    // written to report unless the result is Ok.
+    HidIo ReadReport(uint8_t *report, int timeoutMs);
+    // Drops input that arrived before now.
+    void Purge();
+    // Wakes every blocked call and makes all later calls return Closed.
+    // Releases the device at once (a new open may take it), while the
+    // descriptor itself lives until the last holder lets go.
+    void Close();
+    bool IsClosed() const { return m_closed.load(); }
+
+    const QString &Path() const { return m_path; }
+    Kind BackendKind() const { return m_kind; }
+
+    // Takes over an open descriptor of the given backend (closed on failure).
+    static std::shared_ptr<HidDevice> Adopt(Kind kind, int fd, const QString &path, QString *error);
+
+private:
+    HidDevice(Kind kind, int fd, int wakeFd, const QString &path);
+    // 0: ready, 1: timeout, -1: closed or failed (result in *io)
+    int waitFor(short events, int timeoutMs, HidIo *io);
+
+    const Kind m_kind;
+    const int m_fd;
+    const int m_wakeFd;   // eventfd: Close() makes it readable
+    const QString m_path;
+    std::atomic<bool> m_closed { false };
+};
+
+using HidHandle = std::shared_ptr<HidDevice>;
+
+// Opens path for reading and writing without sharing: an interface that this
+// or another process holds open fails, as does one that is not present.
+// error (optional) gets a short reason.
+HidHandle HidOpenExclusive(const QString &path, QString *error = nullptr);

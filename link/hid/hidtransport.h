@@ -1,0 +1,75 @@
+#pragma once
+
+// The USB HID transport: finding, choosing, opening, closing and re-opening
+// the device, and the device-change notifications. The operations run in the
+// UI thread; the communication thread only takes the current handle
+// (HidCurrentHandle) and reads and writes reports through it.
+//
+// Communication thread, per cycle:
+//     HidHandle h = HidCurrentHandle();          // null when closed
+//     if (!h || !g_HidOpen) ...nothing to do
+//     h->WriteReport(report65, HID_WRITE_TIMEOUT_MS);
+//     h->ReadReport(report65, 5000);             // Ok, Timeout, Closed, Error
+// Holding h keeps the descriptor alive; CloseHidDevice and ReopenHidDevice
+// may run meanwhile: they wake a blocked read (Closed) and never hand the
+// old descriptor to a new open.
+
+#include "hiddevice.h"
+#include "hidnotifier.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+// Present in the main window and the firmware dialog; the operations are the
+// free functions below.
+class HID_UsbTool : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+extern int g_HidVID;        // 0x0483
+extern int g_HidPID;        // 0x5750
+extern int g_HidVersion;    // 0x0200
+extern int g_ReportLen;     // 65: report id 0 and 64 data bytes
+constexpr int HID_REPORT_LEN = 65;
+constexpr int HID_WRITE_TIMEOUT_MS = 1000;
+
+// The open device; both are the same handle after an open. Guarded by the
+// SharedStateLock; take a copy with HidCurrentHandle().
+extern HidHandle g_hHidRead;
+extern HidHandle g_hHidWrite;
+// Link state, read by both threads.
+extern std::atomic<uint8_t> g_HidOpen;
+extern std::atomic<uint8_t> g_USBLinked;
+extern int g_AutoLinked;    // nothing reads it
+// Report buffers of the communication thread. Closing clears them under the
+// SharedStateLock, so a thread that uses them while a link may close takes
+// the lock too (or works on its own buffers).
+extern uint8_t g_InReport[HID_REPORT_LEN];
+extern uint8_t g_OutReport[HID_REPORT_LEN];
+
+// The read handle as it is now (null when closed), safe from any thread.
+HidHandle HidCurrentHandle();
+
+// Starts the device-change notifications (once); true when they run.
+bool RegisterHidNotify();
+// The process-wide notifier, created in the calling thread on first use
+// (the UI thread). Connect its deviceChanged(path, arrived) queued.
+HidDeviceNotifier *HidNotifier();
+
+bool EnumHidDevices();
+bool CheckSavedPath(const QString &path);
+bool SelectFreePath();
+bool OpenHidDevice();
+bool OpenArrivedDevice(const QString &path);
+bool AutoConnectUSB();
+void SavePath();
+void RemoveSavedPath();
+void ClearUSBSettings();
+void CloseHidDevice();
+bool ReopenHidDevice();

@@ -1,0 +1,102 @@
+// vx9-simdevice: joins the simulated HID bus as one VX-9 (or several) and
+// answers the program until it is stopped (Ctrl+C or SIGTERM).
+
+#include "simbus.h"
+#include "simdevice.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+int main(int argc, char *argv[])
+{
+    // Block the stop signals before any device thread starts, then wait for them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vx9-simdevice"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A simulated VX-9 on the simulated HID bus."));
+    parser.addHelpOption();
+    const QCommandLineOption bus(QStringLiteral("bus"), QStringLiteral("Bus folder (default: $%1, else $XDG_RUNTIME_DIR/vx9-simbus).")
+                                                          .arg(QLatin1String(SimBus::kBusEnv)), QStringLiteral("dir"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Device name; with --count, the first of name0, name1, ..."), QStringLiteral("name"), QStringLiteral("sim"));
+    const QCommandLineOption count(QStringLiteral("count"), QStringLiteral("Number of devices."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption vid(QStringLiteral("vid"), QStringLiteral("Vendor id, hex."), QStringLiteral("hex"), QStringLiteral("0483"));
+    const QCommandLineOption pid(QStringLiteral("pid"), QStringLiteral("Product id, hex."), QStringLiteral("hex"), QStringLiteral("5750"));
+    const QCommandLineOption rel(QStringLiteral("release"), QStringLiteral("Version number (bcdDevice), hex."), QStringLiteral("hex"), QStringLiteral("0200"));
+    const QCommandLineOption ver(QStringLiteral("version-text"), QStringLiteral("Version text answered to the version read."), QStringLiteral("text"), QStringLiteral("MPTQ-DV1.00"));
+    const QCommandLineOption lat(QStringLiteral("latency"), QStringLiteral("Delay per answer report, ms."), QStringLiteral("ms"), QStringLiteral("1"));
+    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("none, no-answer, bad-xor, bad-tail, reject or late."), QStringLiteral("kind"), QStringLiteral("none"));
+    const QCommandLineOption from(QStringLiteral("fault-from"), QStringLiteral("First frame (1-based) the fault hits."), QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption late(QStringLiteral("late-ms"), QStringLiteral("Extra delay of a late answer, ms."), QStringLiteral("ms"), QStringLiteral("6000"));
+    const QCommandLineOption leave(QStringLiteral("leave-after"), QStringLiteral("Leave the bus after answering frame n."), QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption verbose(QStringLiteral("log"), QStringLiteral("Print every received frame."));
+    parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, verbose });
+    parser.process(app);
+
+    QTextStream err(stderr);
+    SimDeviceConfig cfg;
+    bool ok = true, okAll = true;
+    cfg.vendorId = uint16_t(parser.value(vid).toUInt(&ok, 16)); okAll &= ok;
+    cfg.productId = uint16_t(parser.value(pid).toUInt(&ok, 16)); okAll &= ok;
+    cfg.release = uint16_t(parser.value(rel).toUInt(&ok, 16)); okAll &= ok;
+    cfg.versionText = parser.value(ver).toLatin1();
+    cfg.latencyMs = parser.value(lat).toInt(&ok); okAll &= ok;
+    cfg.faultFromFrame = parser.value(from).toInt(&ok); okAll &= ok;
+    cfg.lateMs = parser.value(late).toInt(&ok); okAll &= ok;
+    cfg.leaveAfterFrames = parser.value(leave).toInt(&ok); okAll &= ok;
+    const int n = parser.value(count).toInt(&ok); okAll &= ok && n >= 1 && n <= 16;
+    okAll &= SimFaultFromName(parser.value(fault), &cfg.fault);
+    if (!okAll) {
+        err << "vx9-simdevice: bad option value (see --help)\n";
+        return 2;
+    }
+
+    std::vector<std::unique_ptr<SimDevice>> devices;
+    for (int i = 0; i < n; ++i) {
+        SimDeviceConfig c = cfg;
+        c.name = parser.value(name) + QString::number(i);
+        auto dev = std::make_unique<SimDevice>(c);
+        QString why;
+        if (!dev->Start(parser.value(bus), &why)) {
+            err << "vx9-simdevice: " << why << '\n';
+            return 1;
+        }
+        err << "vx9-simdevice: " << dev->Path() << '\n';
+        err.flush();
+        devices.push_back(std::move(dev));
+    }
+
+    if (parser.isSet(verbose)) {
+        // Print frames as they come, until a stop signal.
+        std::vector<int> printed(devices.size(), 0);
+        timespec tick { 0, 100 * 1000 * 1000 };
+        QTextStream out(stdout);
+        while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
+            for (size_t i = 0; i < devices.size(); ++i) {
+                const auto frames = devices[i]->ReceivedFrames();
+                for (int k = printed[i]; k < frames.size(); ++k)
+                    out << devices[i]->Path().section(QLatin1Char('/'), -1) << (frames[k].valid ? " " : " BAD ")
+                        << frames[k].frame.toHex(' ') << '\n';
+                printed[i] = frames.size();
+            }
+            out.flush();
+        }
+    } else {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+    }
+    for (auto &dev : devices)
+        dev->Stop();
+    return 0;
+}
