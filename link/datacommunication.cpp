@@ -3,6 +3,8 @@
 #include "bufdataproce.h"
 #include "deviceimage.h"
 #include "globals.h"
+#include "hidtransport.h"
+#include "changescanner.h"
 #include "protocol.h"
 #include "requestflags.h"
 #include "sendqueue.h"
@@ -17,11 +19,17 @@ constexpr int kUnlinkedWaitMs = 1000;   // a safety net only: link changes wake 
 constexpr int kRequestWaitMs = 50;      // a scanner request is on its way to the UI thread
 constexpr int kVersionCompareLen = 9;
 constexpr int kSlotMax = MCU_PRESET_COUNT;
+// A blocked read or write looks at the stop flag this often, so stopping
+// joins the thread promptly without closing the device under it.
+constexpr int kIoSliceMs = 50;
 } // namespace
 
 DataCommunication::DataCommunication(QObject *parent)
     : QThread(parent), m_pBufData(new BufDataProce)
 {
+    m_pBufData->SetFrameHandler([this](const RxHeader &header, const uint8_t *payload, int length) {
+        return HandleAnswer(header, payload, length);
+    });
     // The scanner runs in this thread while this object lives in the UI
     // thread: every request is delivered queued and its slot runs there.
     connect(m_pBufData, &BufDataProce::sendSYSData, this, &DataCommunication::SendSYSID);
@@ -270,13 +278,6 @@ bool DataCommunication::ShouldRun() const
     return g_USBLinked && !m_bStop && !m_bFailed && !isInterruptionRequested();
 }
 
-void DataCommunication::WaitForWork(int timeoutMs)
-{
-    // The caller noted nothing; a wake that raced the check only costs one
-    // extra look, never a lost wake-up, because of the counter.
-    WaitLinkWake(LinkWakeCount(), timeoutMs);
-}
-
 void DataCommunication::run()
 {
     while (!isInterruptionRequested()) {
@@ -310,7 +311,8 @@ void DataCommunication::NormalCycle()
 {
     const quint64 seen = LinkWakeCount();
     m_cycleTimer.start();
-    if (!HidIsOpen()) {
+    HidHandle device = HidCurrentHandle();
+    if (!device || !g_HidOpen) {
         WaitLinkWake(seen, kUnlinkedWaitMs);
         return;
     }
@@ -325,27 +327,22 @@ void DataCommunication::NormalCycle()
         QThread::msleep(CyclePauseMs);
         return;
     }
-    if (WriteHeadFrame(frame))
-        ReadAnswer();
+    if (WriteHeadFrame(device, frame))
+        ReadAnswer(device);
     QThread::msleep(CyclePauseMs);
 }
 
 // ---------------------------------------------------------------------------
 // Answers (link thread)
 
-// A checked answer: frame from its 0xEE start byte, length bytes in all.
-// Returns true when the answer ends the cycle.
-bool DataCommunication::HandleAnswer(const uint8_t *frame, int length)
+// A checked answer; payload holds length bytes. True when it ends the read.
+bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payload, int length)
 {
-    const uint8_t reply = frame[1];
-    const int slot = frame[3];
-    const int group = frame[4];
-    const int chOrId = frame[5];
-    const int dataId = frame[6];
-    const int declared = frame[9] | (frame[10] << 8);
-    const uint8_t *payload = frame + 11;
-    // Never trust the length field beyond the bytes actually assembled.
-    const int n = qBound(0, declared, length - 13);
+    const int slot = header.slot;
+    const int group = header.group;
+    const int chOrId = header.id;
+    const int dataId = header.dataId;
+    const int n = qMax(0, length);
 
     int progress = 0;
     {
@@ -356,7 +353,7 @@ bool DataCommunication::HandleAnswer(const uint8_t *frame, int length)
     if (!g_UpgradeMode && progress > 0)
         emit submitPersent(progress);
 
-    switch (reply) {
+    switch (header.reply) {
     case REPLY_ACK:
         PopFrame();
         return true;
@@ -480,4 +477,64 @@ void DataCommunication::QueueReadAll()
     for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
         QueueReadFrame(GROUP_OUTPUT, ch, DATA_ID_WHOLE, 0, ++n);
     m_nFrameCount = n;
+}
+
+// ---------------------------------------------------------------------------
+// Write and read halves (link thread)
+
+bool DataCommunication::CycleOverLimit() const
+{
+    return m_cycleTimer.elapsed() > qint64(CycleLimitSec * 1000);
+}
+
+bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray &frame)
+{
+    if (!m_pBufData->LoadFrame(frame)) {
+        // Cannot happen for frames this program builds; never block the queue on one.
+        PopFrame();
+        return false;
+    }
+    while (m_pBufData->FillNextReport(m_outReport)) {
+        HidIo io;
+        // A write still pending after its 20 ms wait is waited for to its end
+        // (bounded by the cycle limit).
+        do {
+            io = device->WriteReport(m_outReport, WriteWaitMs);
+        } while (io == HidIo::Timeout && !m_bStop && !CycleOverLimit());
+        if (m_bStop)
+            return false;
+        if (io != HidIo::Ok || !g_HidOpen) {
+            LinkFailed();
+            return false;
+        }
+    }
+    return true;
+}
+
+void DataCommunication::ReadAnswer(const HidHandle &device)
+{
+    std::memset(m_inReport, 0, sizeof m_inReport);
+    for (;;) {
+        if (!g_HidOpen || m_bStop)
+            return;
+        QElapsedTimer readTimer;
+        readTimer.start();
+        HidIo io;
+        do {
+            const int left = int(ReadLimitMs - readTimer.elapsed());
+            io = left > 0 ? device->ReadReport(m_inReport, qMin(left, kIoSliceMs)) : HidIo::Timeout;
+        } while (io == HidIo::Timeout && !m_bStop && readTimer.elapsed() < ReadLimitMs);
+        if (m_bStop)
+            return;
+        if (io != HidIo::Ok) {
+            LinkFailed();
+            return;
+        }
+        if (m_pBufData->ReadReport(m_inReport))
+            return;
+        if (CycleOverLimit()) {
+            LinkFailed();
+            return;
+        }
+    }
 }

@@ -14,7 +14,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "hiddevice.h"
+
 class BufDataProce;
+struct RxHeader;
 
 // This link is the firmware link (set by the main window before it starts).
 extern std::atomic<uint8_t> g_UpgradeMode;
@@ -78,9 +81,10 @@ protected:
 private:
     void NormalCycle();
     void UpgradeCycle();
-    bool WriteHeadFrame(const QByteArray &frame);
-    void ReadAnswer();
-    bool HandleAnswer(const uint8_t *frame, int length);
+    bool WriteHeadFrame(const HidHandle &device, const QByteArray &frame);
+    void ReadAnswer(const HidHandle &device);
+    bool CycleOverLimit() const;
+    bool HandleAnswer(const RxHeader &header, const uint8_t *payload, int length);
     void StoreOutput(int slot, int ch, int dataId, const uint8_t *payload, int n);
     void StoreMusic(int slot, int ch, int dataId, const uint8_t *payload, int n);
     void StoreSystem(int slot, int id, const uint8_t *payload, int n);
@@ -89,7 +93,6 @@ private:
     void QueueBulkBracket(int soundOn);
     void LinkFailed();
     bool ShouldRun() const;
-    void WaitForWork(int timeoutMs);
     void NoteRequestHandled();
 
     BufDataProce *m_pBufData = nullptr;
@@ -103,4 +106,7 @@ private:
     QElapsedTimer m_cycleTimer;
     float m_fElapsed = 0;
     int m_nUpgradeCmd = 0;
+    // Own report buffers: the transport clears g_InReport/g_OutReport on close.
+    uint8_t m_inReport[65] = {};
+    uint8_t m_outReport[65] = {};
 };

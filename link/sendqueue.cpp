@@ -1,6 +1,7 @@
 #include "sendqueue.h"
 
-#include "bufdataproce.h"
+#include "dataframe.h"
+#include "deviceimage.h"
 #include "protocol.h"
 #include "sharedstate.h"
 
@@ -16,20 +17,6 @@ QMutex s_wakeMutex;
 QWaitCondition s_wake;
 quint64 s_wakeCount = 0;
 
-void setHeader(uint8_t type, int group, int chOrId, int dataId, int slot, int length)
-{
-    g_FrameHeader[4] = type;
-    g_FrameHeader[5] = g_DevAddr;
-    g_FrameHeader[6] = uint8_t(slot);
-    g_FrameHeader[7] = uint8_t(group);
-    g_FrameHeader[8] = uint8_t(chOrId);
-    g_FrameHeader[9] = uint8_t(dataId);
-    g_FrameHeader[10] = 0;
-    g_FrameHeader[11] = 0;
-    g_FrameHeader[12] = uint8_t(length & 0xFF);
-    g_FrameHeader[13] = uint8_t((length >> 8) & 0xFF);
-}
-
 void append(const QByteArray &frame, int progress)
 {
     g_SendList.append(frame);
@@ -37,22 +24,12 @@ void append(const QByteArray &frame, int progress)
 }
 } // namespace
 
-int WritePayloadLength(int group, int chOrId, bool whole)
-{
-    switch (group) {
-    case GROUP_MUSIC: return whole ? int(sizeof(MusicData)) : ITEM_SIZE;
-    case GROUP_OUTPUT: return whole ? int(sizeof(OutputData)) : ITEM_SIZE;
-    case GROUP_SYS: return chOrId == SYS_ID_NAME ? NAME_SIZE : ITEM_SIZE;
-    case 10: return 16;
-    default: return ITEM_SIZE;
-    }
-}
-
 void QueueWriteFrame(int group, int chOrId, int dataId, int slot, bool whole, int progress)
 {
     {
         SharedStateLock lock;
-        setHeader(FRAME_WRITE, group, chOrId, dataId, slot, WritePayloadLength(group, chOrId, whole));
+        SetFrameHeader(FRAME_WRITE, uint8_t(slot), uint8_t(group), uint8_t(chOrId), uint8_t(dataId),
+                       uint16_t(FramePayloadLength(uint8_t(group), uint8_t(chOrId), whole)));
         append(BuildFrame(), progress);
     }
     WakeLinkThread();
@@ -62,7 +39,8 @@ void QueueReadFrame(int group, int chOrId, int dataId, int slot, int progress)
 {
     {
         SharedStateLock lock;
-        setHeader(FRAME_READ, group, chOrId, dataId, slot, ITEM_SIZE);
+        SetFrameHeader(FRAME_READ, uint8_t(slot), uint8_t(group), uint8_t(chOrId), uint8_t(dataId),
+                       FRAME_READ_LENGTH);
         append(BuildFrame(), progress);
     }
     WakeLinkThread();

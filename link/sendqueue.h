@@ -12,9 +12,6 @@ extern QList<QByteArray> g_SendList;   // frames built by BuildFrame
 extern QList<int> g_ProgressList;      // progress value of each frame; 0 = none
 extern QList<int> g_CmdList;           // firmware command of each frame (firmware mode)
 
-// Payload length of a write frame of this group (whole: the whole record).
-int WritePayloadLength(int group, int chOrId, bool whole);
-
 // Build a write (type 0xA1) or read (type 0xA2) frame and append it with its
 // progress value, as one locked step.
 void QueueWriteFrame(int group, int chOrId, int dataId, int slot, bool whole, int progress);
