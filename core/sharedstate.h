@@ -23,12 +23,30 @@
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 
+// The toolkit is not built for ThreadSanitizer, so its mutex is invisible to
+// it; tell it about each hold of this one.
+#if defined(__SANITIZE_THREAD__)
+#define VX9_TSAN_LOCK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VX9_TSAN_LOCK 1
+#endif
+#endif
+#ifdef VX9_TSAN_LOCK
+#include <sanitizer/tsan_interface.h>
+#endif
+
 QRecursiveMutex *SharedStateMutex();
 
 class SharedStateLock
 {
 public:
+#ifdef VX9_TSAN_LOCK
+    SharedStateLock() : m_locker(SharedStateMutex()) { __tsan_acquire(SharedStateMutex()); }
+    ~SharedStateLock() { __tsan_release(SharedStateMutex()); }
+#else
     SharedStateLock() : m_locker(SharedStateMutex()) {}
+#endif
     SharedStateLock(const SharedStateLock &) = delete;
     SharedStateLock &operator=(const SharedStateLock &) = delete;
 

@@ -293,6 +293,19 @@ void DataCommunication::run()
     }
 }
 
+void DataCommunication::WaitForQueued(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const quint64 seen = LinkWakeCount();
+        const int left = timeoutMs - int(waited.elapsed());
+        if (left <= 0 || SendQueueSize() > 0 || m_bStop)
+            return;
+        WaitLinkWake(seen, left);
+    }
+}
+
 void DataCommunication::LinkFailed()
 {
     // One report per link: the thread then idles until the link is stopped.
@@ -324,7 +337,10 @@ void DataCommunication::NormalCycle()
             return;
         }
         m_pBufData->ScanChangedData();
-        QThread::msleep(CyclePauseMs);
+        // The pause gives the UI thread time to turn the request into a
+        // frame; it ends as soon as the frame is queued. The device still
+        // gets the full pause after every frame it answers.
+        WaitForQueued(CyclePauseMs);
         return;
     }
     if (WriteHeadFrame(device, frame))

@@ -91,6 +91,7 @@ private:
     void CheckVersion(const uint8_t *payload, int n);
     void QueueReadAll();
     void QueueBulkBracket(int soundOn);
+    void WaitForQueued(int timeoutMs);
     void LinkFailed();
     bool ShouldRun() const;
     void NoteRequestHandled();

@@ -5,16 +5,19 @@
 #include "protocol.h"
 #include "sharedstate.h"
 
-#include <QMutex>
-#include <QWaitCondition>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 QList<QByteArray> g_SendList;
 QList<int> g_ProgressList;
 QList<int> g_CmdList;
 
 namespace {
-QMutex s_wakeMutex;
-QWaitCondition s_wake;
+// Standard primitives: thread sanitizers see them, which they do not for
+// the uninstrumented toolkit's waits.
+std::mutex s_wakeMutex;
+std::condition_variable s_wake;
 quint64 s_wakeCount = 0;
 
 void append(const QByteArray &frame, int progress)
@@ -85,21 +88,21 @@ bool PeekHeadFrame(QByteArray *frame, int *progress)
 
 void WakeLinkThread()
 {
-    QMutexLocker locker(&s_wakeMutex);
-    ++s_wakeCount;
-    s_wake.wakeAll();
+    {
+        std::lock_guard<std::mutex> locker(s_wakeMutex);
+        ++s_wakeCount;
+    }
+    s_wake.notify_all();
 }
 
 quint64 LinkWakeCount()
 {
-    QMutexLocker locker(&s_wakeMutex);
+    std::lock_guard<std::mutex> locker(s_wakeMutex);
     return s_wakeCount;
 }
 
 void WaitLinkWake(quint64 seen, int timeoutMs)
 {
-    QMutexLocker locker(&s_wakeMutex);
-    if (s_wakeCount != seen)
-        return;
-    s_wake.wait(&s_wakeMutex, timeoutMs);
+    std::unique_lock<std::mutex> locker(s_wakeMutex);
+    s_wake.wait_for(locker, std::chrono::milliseconds(timeoutMs), [seen] { return s_wakeCount != seen; });
 }
