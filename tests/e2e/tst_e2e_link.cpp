@@ -137,6 +137,9 @@ void TestE2ELink::connectReadsEverything()
     QCOMPARE(m_link->closedCount, 0);
 
     SharedStateLock lock;
+    // The meter answer carries the device's source and volumes first.
+    QCOMPARE(g_LampData[0], int(state.sys.source));
+    QCOMPARE(g_LampData[4], int(state.sys.master_volume[2]));
     QCOMPARE(g_DevVersion, QStringLiteral("MPTQ-DV1.00"));
     QVERIFY(SameOutputs(g_CurGroup, state.current));
     QVERIFY(SameOutputs(g_DevGroup, g_CurGroup));
@@ -187,6 +190,8 @@ void TestE2ELink::edits()
     // Nothing else follows: only polls after the edit's frames.
     QVERIFY(m_link->WaitForMoreFrames(4, 5000));
     QCOMPARE(m_link->FramesWithoutPolls().mid(before), frames);
+    // Single edits carry no progress value.
+    QCOMPARE(m_link->progress, Count(1, 21));
 
     const SimDeviceState dev = m_link->Device().State();
     QVERIFY(SameOutputs(dev.current, g_CurGroup));
@@ -365,6 +370,7 @@ void TestE2ELink::sequences()
     case Op::ReadSixPresets: {
         QCOMPARE(m_link->presetFileSignals, QList<bool> { false });
         QTRY_COMPARE(m_link->readOutAllCount, 1);
+        QCOMPARE(m_link->reDataOverCount, reDataBefore);
         SharedStateLock lock;
         for (int p = 0; p < MCU_PRESET_COUNT; ++p)
             QVERIFY(SameOutputs(g_MCUPreset[p], state.presets[p]));
