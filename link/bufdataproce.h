@@ -36,7 +36,9 @@ class BufDataProce : public QObject
 public:
     // Receives each checked answer: its header and its payload, which lies
     // wholly inside the assembly buffer and is valid only during the call.
-    // Returns true when the answer was handled (the read is over).
+    // Returns true when the answer was handled (the read is over). Every
+    // checked answer restarts the assembly, handled or not, so a reject that
+    // keeps the read waiting leaves room for the next answer.
     using FrameHandler = std::function<bool(const RxHeader &header, const uint8_t *payload, int length)>;
 
     explicit BufDataProce(QObject *parent = nullptr);

@@ -25,6 +25,14 @@ void copyRecord(uint8_t *payload, int n, const void *record, int recordSize, int
     std::memcpy(payload, Bytes(record) + offset, size_t(std::min(n, recordSize - offset)));
 }
 
+// The current settings send the item of the data id, or the whole record
+// when n covers it; a machine preset always sends from the record's start.
+void copyRecordPart(uint8_t *payload, int n, const void *record, int recordSize, int slot, int dataId)
+{
+    const bool item = slot == 0 && n < recordSize;
+    copyRecord(payload, n, record, recordSize, item ? dataId * ITEM_SIZE : 0);
+}
+
 // The payload sources of a write frame. Everything outside the tables (slot
 // above 6, a channel above 7, ids without a block) leaves zero bytes.
 void fillPayload(uint8_t *payload, int n)
@@ -41,16 +49,10 @@ void fillPayload(uint8_t *payload, int n)
     case GROUP_OUTPUT:
         if (id >= OUTPUT_COUNT)
             return;
-        if (slot == 0 && n < int(sizeof(OutputData)))
-            copyRecord(payload, n, &source.output[id], sizeof(OutputData), dataId * ITEM_SIZE);
-        else
-            copyRecord(payload, n, &source.output[id], sizeof(OutputData), 0);
+        copyRecordPart(payload, n, &source.output[id], sizeof(OutputData), slot, dataId);
         return;
     case GROUP_MUSIC:
-        if (slot == 0 && n < int(sizeof(MusicData)))
-            copyRecord(payload, n, &source.music, sizeof(MusicData), dataId * ITEM_SIZE);
-        else
-            copyRecord(payload, n, &source.music, sizeof(MusicData), 0);
+        copyRecordPart(payload, n, &source.music, sizeof(MusicData), slot, dataId);
         return;
     case GROUP_SYS:
         if (id == SYS_ID_NAME) {
@@ -64,14 +66,6 @@ void fillPayload(uint8_t *payload, int n)
     default:
         return;
     }
-}
-
-QByteArray finishFrame(QByteArray frame, int n)
-{
-    auto *bytes = reinterpret_cast<uint8_t *>(frame.data());
-    bytes[FRAME_HEADER_SIZE + n] = FrameXor(bytes, H_TYPE, FRAME_HEADER_SIZE - 1 + n);
-    bytes[FRAME_HEADER_SIZE + n + 1] = FRAME_TAIL;
-    return frame;
 }
 
 } // namespace
@@ -112,7 +106,9 @@ void SetFrameHeader(uint8_t type, uint8_t slot, uint8_t group, uint8_t id, uint8
     g_FrameHeader[H_LEN + 1] = uint8_t(length >> 8);
 }
 
-QByteArray BuildFrame()
+// The header and the payload filled by fill, then XOR and tail.
+template<typename Fill>
+static QByteArray buildFrom(Fill fill)
 {
     SharedStateLock lock;
     const int n = headerLength();
@@ -121,22 +117,25 @@ QByteArray BuildFrame()
     QByteArray frame(n + FRAME_OVERHEAD, '\0');
     auto *bytes = reinterpret_cast<uint8_t *>(frame.data());
     std::memcpy(bytes, g_FrameHeader, FRAME_HEADER_SIZE);
-    if (g_FrameHeader[H_TYPE] == FRAME_WRITE)
-        fillPayload(bytes + FRAME_HEADER_SIZE, n);
-    return finishFrame(frame, n);
+    fill(bytes + FRAME_HEADER_SIZE, n);
+    bytes[FRAME_HEADER_SIZE + n] = FrameXor(bytes, H_TYPE, FRAME_HEADER_SIZE - 1 + n);
+    bytes[FRAME_HEADER_SIZE + n + 1] = FRAME_TAIL;
+    return frame;
+}
+
+QByteArray BuildFrame()
+{
+    return buildFrom([](uint8_t *payload, int n) {
+        if (g_FrameHeader[H_TYPE] == FRAME_WRITE)
+            fillPayload(payload, n);
+    });
 }
 
 QByteArray BuildFrame(const QByteArray &payload)
 {
-    SharedStateLock lock;
-    const int n = headerLength();
-    if (n > FRAME_MAX_PAYLOAD)
-        return {};
-    QByteArray frame(n + FRAME_OVERHEAD, '\0');
-    auto *bytes = reinterpret_cast<uint8_t *>(frame.data());
-    std::memcpy(bytes, g_FrameHeader, FRAME_HEADER_SIZE);
-    std::memcpy(bytes + FRAME_HEADER_SIZE, payload.constData(), size_t(std::min(n, int(payload.size()))));
-    return finishFrame(frame, n);
+    return buildFrom([&payload](uint8_t *dst, int n) {
+        std::memcpy(dst, payload.constData(), size_t(std::min(n, int(payload.size()))));
+    });
 }
 
 QByteArray BuildWriteFrame(uint8_t group, uint8_t id, uint8_t dataId, uint8_t slot, bool whole)
