@@ -6,7 +6,7 @@ QRecursiveMutex *SharedStateMutex()
     return &mutex;
 }
 
-#ifdef VX9_TSAN_LOCK
+#ifdef VX9_TSAN_LOCK_ANNOTATIONS
 // The toolkit is not built for the sanitizer: its own hand-overs (the events
 // of queued signals) are invisible to it, so what the toolkit's code touches
 // is not checked. Our code, and every lock it takes, still is.

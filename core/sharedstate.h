@@ -23,25 +23,26 @@
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 
-// The toolkit is not built for ThreadSanitizer, so its mutex is invisible to
-// it; tell it about each hold of this one.
+QRecursiveMutex *SharedStateMutex();
+
+// Qt's mutex waits on a futex that ThreadSanitizer cannot see; in a TSan
+// build the lock tells it about the ordering it gives.
 #if defined(__SANITIZE_THREAD__)
-#define VX9_TSAN_LOCK 1
+#define VX9_TSAN_LOCK_ANNOTATIONS 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-#define VX9_TSAN_LOCK 1
+#define VX9_TSAN_LOCK_ANNOTATIONS 1
 #endif
 #endif
-#ifdef VX9_TSAN_LOCK
-#include <sanitizer/tsan_interface.h>
+#ifdef VX9_TSAN_LOCK_ANNOTATIONS
+extern "C" void __tsan_acquire(void *addr);
+extern "C" void __tsan_release(void *addr);
 #endif
-
-QRecursiveMutex *SharedStateMutex();
 
 class SharedStateLock
 {
 public:
-#ifdef VX9_TSAN_LOCK
+#ifdef VX9_TSAN_LOCK_ANNOTATIONS
     SharedStateLock() : m_locker(SharedStateMutex()) { __tsan_acquire(SharedStateMutex()); }
     ~SharedStateLock() { __tsan_release(SharedStateMutex()); }
 #else

@@ -42,8 +42,36 @@ configure_and_build() {   # dir, target ("" for all), extra cmake args...
 
 configure_and_build "$build" ""
 
+# A VX-9 on USB shows up as a HID device named <bus>:0483:5750.<n>.
+real_device_attached() {
+    local d
+    for d in /sys/class/hidraw/hidraw*/device; do
+        [[ -e "$d" ]] || continue
+        case $(basename "$(readlink -f "$d")") in
+            *:0483:5750.*) return 0 ;;
+        esac
+    done
+    return 1
+}
+
 if [[ "$mode" == run ]]; then
-    exec "$build/VX-9"
+    # Without the hardware, one simulated device joins the simulated bus
+    # (docs/simulated-bus.md) for as long as the tool runs.
+    sim_pid=""
+    if ! real_device_attached; then
+        bus=${VX9_SIM_BUS:-${XDG_RUNTIME_DIR:+$XDG_RUNTIME_DIR/vx9-simbus}}
+        bus=${bus:-/tmp/vx9-simbus-$(id -u)}
+        "$build/tools/simdevice/vx9-simdevice" --bus "$bus" &
+        sim_pid=$!
+        trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null || true' EXIT
+        for _ in $(seq 20); do
+            compgen -G "$bus/*.hid" >/dev/null && break
+            sleep 0.1
+        done
+    fi
+    status=0
+    "$build/VX-9" || status=$?
+    exit $status
 fi
 
 # The whole suite; then, for each kind in tools/sanitize-suites, the tests

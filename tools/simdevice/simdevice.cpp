@@ -156,6 +156,7 @@ struct SimDevice::Impl {
     void leave();
     void run();
     void dropClient();
+    void readClient();
     void onReport(const uint8_t *data, int len);
     void onFrame(const DeviceCodec::Frame &f);
     void answer(uint8_t code, const DeviceCodec::Frame &f, const QByteArray &payload, int extraDelayMs = 0);
@@ -439,9 +440,13 @@ void SimDevice::Impl::run()
                 join(&err);
             }
         }
+        if (ci >= 0 && clientFd >= 0 && fds[ci].revents)
+            readClient();   // first: a session that just ended frees the device
         if (li >= 0 && (fds[li].revents & POLLIN) && listenFd >= 0) {
             const int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (fd >= 0) {
+                if (clientFd >= 0)
+                    readClient();   // the holder may have closed a moment ago
                 if (clientFd >= 0) {
                     send(fd, SimBus::kBusyMsg, SimBus::kSessionMsgLen, MSG_NOSIGNAL);
                     ::close(fd);
@@ -452,22 +457,6 @@ void SimDevice::Impl::run()
                 }
             }
         }
-        if (ci >= 0 && clientFd >= 0 && fds[ci].revents) {
-            for (;;) {
-                uint8_t buf[DeviceCodec::kReportLen + 1];
-                const ssize_t r = recv(clientFd, buf, sizeof buf, MSG_DONTWAIT);
-                if (r > 0) {
-                    onReport(buf + 1, int(r) - 1);
-                    if (clientFd < 0)
-                        break;
-                    continue;
-                }
-                if (r == 0 || (errno != EAGAIN && errno != EINTR))
-                    dropClient();   // the program closed the device
-                break;
-            }
-        }
-
         now = Clock::now();
         while (clientFd >= 0 && !outgoing.empty() && outgoing.front().due <= now) {
             const QByteArray &rep = outgoing.front().report;
@@ -498,6 +487,23 @@ void SimDevice::Impl::run()
             QString err;
             join(&err);
         }
+    }
+}
+
+void SimDevice::Impl::readClient()
+{
+    for (;;) {
+        uint8_t buf[DeviceCodec::kReportLen + 1];
+        const ssize_t r = recv(clientFd, buf, sizeof buf, MSG_DONTWAIT);
+        if (r > 0) {
+            onReport(buf + 1, int(r) - 1);
+            if (clientFd < 0)
+                return;
+            continue;
+        }
+        if (r == 0 || (errno != EAGAIN && errno != EINTR))
+            dropClient();   // the program closed the device
+        return;
     }
 }
 
@@ -720,8 +726,15 @@ void SimDevice::Impl::handleLoader(const DeviceCodec::Frame &f)
         rx.chunk(p);
         break;
     }
-    case '3':
-    case '9': {
+    case '9':
+        if (!mcuRx.started) {
+            // Finishing without an MCU image (panel or DSP only): the
+            // checksum byte is whatever the program last had; nothing to check.
+            state.inLoader = false;
+            break;
+        }
+        Q_FALLTHROUGH();
+    case '3': {
         ImageRx &rx = f.id == '3' ? panelRx : mcuRx;
         const bool ok = p.size() == 1 && rx.finish(uint8_t(p.at(0)));
         (f.id == '3' ? state.panelImage : state.mcuImage) = rx.image;
