@@ -79,12 +79,13 @@ void DataCommunication::StartReadVersion()
 
 void DataCommunication::StopComm()
 {
-    ClearSendQueue();
     m_bStop = true;
     requestInterruption();
     NotifyLinkChanged();
     if (QThread::currentThread() != this)
         wait();
+    // After the join, so no answer of this link removes a later entry.
+    ClearSendQueue();
 }
 
 int DataCommunication::GetFrameCount() const
@@ -105,30 +106,41 @@ void DataCommunication::NoteRequestHandled()
     }
 }
 
+bool DataCommunication::TakeRequest()
+{
+    NoteRequestHandled();
+    // A request that was on its way when the link stopped queues nothing:
+    // the queue belongs to the next link by then.
+    return !m_bStop;
+}
+
 // ---------------------------------------------------------------------------
 // Single requests of the scanner (UI thread)
 
 void DataCommunication::SendSYSID(int mID)
 {
+    if (!TakeRequest())
+        return;
     if (mID == SYS_ID_LAMP)
         QueueReadFrame(GROUP_SYS, SYS_ID_LAMP, 0, 0, 0);
     else
         QueueWriteFrame(GROUP_SYS, mID, 0, 0, false, 0);
-    NoteRequestHandled();
 }
 
 void DataCommunication::SendOutDataID(int nChannelID, int nDataID)
 {
+    if (!TakeRequest())
+        return;
     QueueWriteFrame(GROUP_OUTPUT, nChannelID, nDataID, 0, false, 0);
-    NoteRequestHandled();
     if (ApplyCustomName())
         emit updateEffName();
 }
 
 void DataCommunication::SendMusicDataID(int nChannelID, int nDataID)
 {
+    if (!TakeRequest())
+        return;
     QueueWriteFrame(GROUP_MUSIC, nChannelID, nDataID, 0, false, 0);
-    NoteRequestHandled();
     if (ApplyCustomName())
         emit updateEffName();
 }
@@ -147,12 +159,15 @@ void DataCommunication::QueueBulkBracket(int soundOn)
 
 void DataCommunication::DelPGGroupID(int mPGID)
 {
+    if (!TakeRequest())
+        return;
     QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, mPGID, false, 0);
-    NoteRequestHandled();
 }
 
 void DataCommunication::DownPresetFile()
 {
+    if (!TakeRequest())
+        return;
     {
         SharedStateLock lock;
         m_nFrameCount = 0;
@@ -174,7 +189,6 @@ void DataCommunication::DownPresetFile()
         }
         QueueBulkBracket(1);
     }
-    NoteRequestHandled();
     emit sendDownPresetFile(true);
 }
 
@@ -185,8 +199,9 @@ void DataCommunication::DownMCUPreset()
 
 void DataCommunication::DownMCUPreset(bool nFlag)
 {
+    if (!TakeRequest())
+        return;
     const int slot = g_MCUPresetIndex.load();
-    NoteRequestHandled();
     // A slot outside 1..6 would address the current settings or nothing.
     if (slot < 1 || slot > kSlotMax)
         return;
@@ -212,8 +227,9 @@ void DataCommunication::DownMCUPreset(bool nFlag)
 
 void DataCommunication::UpMCUPreset()
 {
+    if (!TakeRequest())
+        return;
     const int slot = g_MCUPresetIndex.load();
-    NoteRequestHandled();
     if (slot < 0 || slot > kSlotMax)
         return;
     {
@@ -236,6 +252,8 @@ void DataCommunication::UpMCUPreset()
 
 void DataCommunication::GetAllUserProgroms()
 {
+    if (!TakeRequest())
+        return;
     {
         SharedStateLock lock;
         m_nFrameCount = 0;
@@ -243,12 +261,13 @@ void DataCommunication::GetAllUserProgroms()
             for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
                 QueueReadFrame(GROUP_OUTPUT, ch, DATA_ID_WHOLE, slot, ++m_nFrameCount);
     }
-    NoteRequestHandled();
     emit sendDownPresetFile(false);
 }
 
 void DataCommunication::SetCHType_Config(int type)
 {
+    if (!TakeRequest())
+        return;
     {
         SharedStateLock lock;
         m_nFrameCount = 0;
@@ -266,7 +285,6 @@ void DataCommunication::SetCHType_Config(int type)
         }
         QueueBulkBracket(1);
     }
-    NoteRequestHandled();
     emit showProcessBar();
 }
 

@@ -6,7 +6,6 @@
 // change scanner, whose requests come back to the slots below in the UI
 // thread and become frames there.
 
-#include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QString>
 #include <QThread>
@@ -95,6 +94,7 @@ private:
     void LinkFailed();
     bool ShouldRun() const;
     void NoteRequestHandled();
+    bool TakeRequest();
 
     BufDataProce *m_pBufData = nullptr;
     std::atomic<bool> m_bStop { false };
@@ -105,8 +105,6 @@ private:
     std::atomic<int> m_nRequestsPosted { 0 };
     std::atomic<int> m_nRequestsHandled { 0 };
     QElapsedTimer m_cycleTimer;
-    float m_fElapsed = 0;
-    int m_nUpgradeCmd = 0;
     // Own report buffers: the transport clears g_InReport/g_OutReport on close.
     uint8_t m_inReport[65] = {};
     uint8_t m_outReport[65] = {};
