@@ -61,12 +61,15 @@ enum class Op {
     SingleFileMuted,
     CompleteFile,
     StorePreset,
+    StorePresetSecondForm,
     LoadPreset,
     LoadSlotZero,
     DeletePreset,
     ReadSixPresets,
     FactoryReset,
     Unlock,
+    ConfigInput,
+    ConfigOutputs,
 };
 
 } // namespace
@@ -93,6 +96,7 @@ private slots:
     void lostLink();
     void timeouts_data();
     void timeouts();
+    void stopDuringBlockedRead();
     void unlinkedThreadSleeps();
 
 private:
@@ -232,6 +236,10 @@ void TestE2ELink::sequences_data()
         << Op::StorePreset
         << QStringList { kBracket, "W 9:0.0@4" } + Repeat(QStringLiteral("W 4:%1.0@4"), 0, 7) + QStringList { kBracket }
         << Count(1, 11);
+    QTest::newRow("store machine preset 4, second form")
+        << Op::StorePresetSecondForm
+        << QStringList { "W 9:0.0@4", "W 9:0.0@0" } + Repeat(QStringLiteral("W 4:%1.0@4"), 0, 7)
+        << Count(1, 10);
     QTest::newRow("load machine preset 2")
         << Op::LoadPreset
         << QStringList { kBracket } + Repeat(QStringLiteral("R 4:%1.0@2"), 0, 7)
@@ -246,6 +254,17 @@ void TestE2ELink::sequences_data()
     QTest::newRow("read six machine presets") << Op::ReadSixPresets << six << Count(1, 48);
     QTest::newRow("factory reset") << Op::FactoryReset << QStringList { "W 9:96.0@0" } << QList<int>();
     QTest::newRow("unlock") << Op::Unlock << QStringList { "W 9:28.0@0" } << QList<int>();
+    QStringList mixes;
+    for (int ch = 0; ch < 8; ++ch)
+        mixes += QStringList { QStringLiteral("W 4:%1.33@0").arg(ch), QStringLiteral("W 4:%1.34@0").arg(ch),
+                               QStringLiteral("W 4:%1.35@0").arg(ch) };
+    QTest::newRow("type configuration, input")
+        << Op::ConfigInput
+        << QStringList { kBracket, "W 9:2.0@0", "W 9:6.0@0", "W 3:0.0@0" } + mixes + QStringList { kBracket }
+        << Count(1, 29);
+    QTest::newRow("type configuration, outputs")
+        << Op::ConfigOutputs << QStringList { kBracket, "W 9:2.0@0", "W 9:6.0@0" } + outs0 + QStringList { kBracket }
+        << Count(1, 12);
 }
 
 void TestE2ELink::sequences()
@@ -278,6 +297,7 @@ void TestE2ELink::sequences()
                 g_SysData.sound_on = 0;
             break;
         case Op::StorePreset:
+        case Op::StorePresetSecondForm:
             std::memcpy(g_MCUPreset[3].output, g_DevGroup.output, sizeof g_DevGroup.output);
             std::memset(g_MCUPreset[3].group_name, 0, NAME_SIZE);
             std::memcpy(g_MCUPreset[3].group_name, "Stored", 6);
@@ -321,6 +341,18 @@ void TestE2ELink::sequences()
     case Op::ReadSixPresets: g_ReqReadAllPresets = 1; break;
     case Op::FactoryReset: g_ReqFactoryReset = 1; break;
     case Op::Unlock: g_ReqUnlock = 1; break;
+    case Op::StorePresetSecondForm:
+        // Connected to no signal: called as a dialog would.
+        m_link->Comm()->DownMCUPreset(true);
+        break;
+    case Op::ConfigInput:
+        g_ReqConfigMusic = 1;
+        g_ReqBulk = 1;
+        break;
+    case Op::ConfigOutputs:
+        g_ReqConfigOut = 1;
+        g_ReqBulk = 1;
+        break;
     }
 
     QVERIFY2(m_link->WaitForNonPollFrames(before + frames.size(), 10000),
@@ -345,7 +377,8 @@ void TestE2ELink::sequences()
             }
         break;
     case Op::StorePreset:
-        QCOMPARE(m_link->processBarRanges, QList<int> { 11 });
+    case Op::StorePresetSecondForm:
+        QCOMPARE(m_link->processBarRanges, QList<int> { op == Op::StorePreset ? 11 : 10 });
         QCOMPARE(m_link->effNameCount, 1);
         QVERIFY(SameOutputs(dev.presets[3], g_MCUPreset[3]));
         QCOMPARE(Name(dev.presets[3].group_name), QByteArray("Stored"));
@@ -381,6 +414,12 @@ void TestE2ELink::sequences()
         break;
     case Op::Unlock:
         QCOMPARE(dev.unlocks, 1);
+        break;
+    case Op::ConfigInput:
+    case Op::ConfigOutputs:
+        QCOMPARE(m_link->processBarRanges, QList<int> { progress.size() });
+        QVERIFY(SameOutputs(dev.current, g_DevGroup));
+        QCOMPARE(int(dev.sys.sound_on), 1);
         break;
     }
 }
@@ -512,6 +551,27 @@ void TestE2ELink::timeouts()
         QVERIFY(g_DevVersion.isEmpty());
     }
     QTRY_VERIFY(!m_link->Linked());
+}
+
+void TestE2ELink::stopDuringBlockedRead()
+{
+    // The thread waits for an answer that never comes; stopping joins it
+    // while the device is still open, and reports no lost link.
+    SimDeviceConfig config;
+    config.fault = SimFault::NoAnswer;
+    m_link = std::make_unique<LinkHarness>(config);
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->Link());
+    QVERIFY(m_link->Device().WaitForFrames(1, 5000));
+    QTest::qWait(200);
+    DataCommunication *comm = m_link->Comm();
+    QVERIFY(comm->isRunning());
+    comm->StopComm();
+    QVERIFY(comm->isFinished());
+    QCOMPARE(g_HidOpen.load(), uint8_t(1));
+    m_link->Unlink();
+    QCOMPARE(m_link->closedCount, 0);
+    QCOMPARE(g_HidOpen.load(), uint8_t(0));
 }
 
 void TestE2ELink::unlinkedThreadSleeps()
