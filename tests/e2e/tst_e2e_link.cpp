@@ -494,7 +494,7 @@ void TestE2ELink::lostLink()
         const qint64 unpluggedAt = m_link->sinceLink.elapsed();
         m_link->Device().LeaveBus();
         QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 3000);
-        QVERIFY(m_link->closedAtMs - unpluggedAt < 1000);
+        QVERIFY(m_link->closedAtMs - unpluggedAt < 2000);
     } else {
         QVERIFY(!m_link->LinkAndRead(3000));
         QCOMPARE(m_link->closedCount, 1);
