@@ -384,6 +384,7 @@ bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payl
         if (!g_ProgressList.isEmpty())
             progress = g_ProgressList.first();
     }
+    // The firmware link counts its answers instead.
     if (!g_UpgradeMode && progress > 0)
         emit submitPersent(progress);
 

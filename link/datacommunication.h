@@ -48,6 +48,8 @@ public:
     static void NotifyLinkChanged();
 
 signals:
+    // A failed write or read, a time-out or a refused version; emitted once,
+    // after which the thread idles until StopComm.
     void USB_Closed();
     void showProcessBar();
     void submitPersent(int);
