@@ -43,6 +43,7 @@ public:
     bool LinkAndRead(int timeoutMs = 10000);
 
     SimDevice &Device() { return *m_device; }
+    QString BusDir() const { return m_busDir.path(); }
     DataCommunication *Comm() const { return m_comm; }
     bool Linked() const { return m_comm != nullptr; }
 

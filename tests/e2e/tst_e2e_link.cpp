@@ -3,10 +3,12 @@
 // window's place.
 
 #include "linkharness.h"
+#include "scripteddevice.h"
 
 #include "datacommunication.h"
 #include "deviceimage.h"
 #include "globals.h"
+#include "protocol.h"
 #include "hidtransport.h"
 #include "requestflags.h"
 #include "sendqueue.h"
@@ -74,7 +76,18 @@ enum class Op {
 
 } // namespace
 
+// Answers the simulated device never gives.
+enum class Odd {
+    UnknownReply,
+    OtherGroup,
+    RejectThenData,
+    OversizedRecord,
+    ChannelOutOfRange,
+    SlotOutOfRange,
+};
+
 Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(Odd)
 Q_DECLARE_METATYPE(SimFault)
 
 class TestE2ELink : public QObject
@@ -96,6 +109,8 @@ private slots:
     void lostLink();
     void timeouts_data();
     void timeouts();
+    void answerRules_data();
+    void answerRules();
     void stopDuringBlockedRead();
     void unlinkedThreadSleeps();
 
@@ -551,6 +566,90 @@ void TestE2ELink::timeouts()
         QVERIFY(g_DevVersion.isEmpty());
     }
     QTRY_VERIFY(!m_link->Linked());
+}
+
+void TestE2ELink::answerRules_data()
+{
+    QTest::addColumn<Odd>("odd");
+    QTest::newRow("unknown reply code: the frame goes again") << Odd::UnknownReply;
+    QTest::newRow("data of another group: the frame goes again") << Odd::OtherGroup;
+    QTest::newRow("'R', then data in the same read") << Odd::RejectThenData;
+    QTest::newRow("record longer than the record") << Odd::OversizedRecord;
+    QTest::newRow("channel out of range") << Odd::ChannelOutOfRange;
+    QTest::newRow("slot out of range") << Odd::SlotOutOfRange;
+}
+
+void TestE2ELink::answerRules()
+{
+    QFETCH(Odd, odd);
+    // Frame 2 is the read of block 2; frame 15 the first output record,
+    // frame 22 the last.
+    const int target = odd == Odd::OversizedRecord ? 22 : odd == Odd::ChannelOutOfRange || odd == Odd::SlotOutOfRange ? 15 : 2;
+    ScriptedDevice device([odd, target](const QByteArray &frame, int number) -> QList<QByteArray> {
+        if (number != target)
+            return ScriptedDevice::Normal(frame);
+        QByteArray header = frame;
+        switch (odd) {
+        case Odd::UnknownReply:
+            return { ScriptedDevice::Answer('Z', frame, QByteArray(8, '\x11')) };
+        case Odd::OtherGroup:
+            header[7] = 5;
+            return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(8, '\x11')) };
+        case Odd::RejectThenData:
+            return { ScriptedDevice::Answer(REPLY_REJECT, frame, QByteArray(8, '\0')),
+                     ScriptedDevice::Answer(REPLY_DATA, frame, QByteArray(8, '\x22')) };
+        case Odd::OversizedRecord:
+            // The most the assembly takes: 384 payload bytes.
+            return { ScriptedDevice::Answer(REPLY_DATA, frame, QByteArray(384, '\x5A')) };
+        case Odd::ChannelOutOfRange:
+            header[8] = 9;
+            return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(296, '\x33')) };
+        case Odd::SlotOutOfRange:
+            header[6] = 7;
+            return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(296, '\x33')) };
+        }
+        return {};
+    });
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(device.Start(m_link->BusDir()));
+    GroupData before;
+    {
+        SharedStateLock lock;
+        before = g_CurGroup;
+    }
+    QVERIFY(m_link->LinkAndRead());
+    QCOMPARE(m_link->closedCount, 0);
+
+    QStringList frames;
+    for (const QByteArray &f : device.ReceivedFrames())
+        frames.append(DescribeFrame(f));
+    const bool resent = odd == Odd::UnknownReply || odd == Odd::OtherGroup;
+    QStringList expected = QStringList { "R 9:4.0@0" } + kReadAll;
+    if (resent)
+        expected.insert(1, QStringLiteral("R 9:2.0@0"));
+    QCOMPARE(frames.mid(0, expected.size()), expected);
+
+    SharedStateLock lock;
+    switch (odd) {
+    case Odd::UnknownReply:
+    case Odd::OtherGroup:
+        // Nothing of the odd answer was stored; the repeat got zeros.
+        QCOMPARE(g_SysData.source, uint8_t(0));
+        break;
+    case Odd::RejectThenData:
+        QCOMPARE(g_SysData.source, uint8_t(0x22));
+        break;
+    case Odd::OversizedRecord:
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_CurGroup.output[7]), int(sizeof(OutputData))),
+                 QByteArray(int(sizeof(OutputData)), '\x5A'));
+        QVERIFY(SameOutputs(g_DevGroup, g_CurGroup));
+        break;
+    case Odd::ChannelOutOfRange:
+    case Odd::SlotOutOfRange:
+        // Nothing stored for channel 0, and the frame was still taken.
+        QVERIFY(std::memcmp(&g_CurGroup.output[0], &before.output[0], sizeof(OutputData)) == 0);
+        break;
+    }
 }
 
 void TestE2ELink::stopDuringBlockedRead()
