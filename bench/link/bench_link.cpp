@@ -1,7 +1,7 @@
 // bench_link: how fast the link runs against the simulated device at its
 // default 1 ms per report, beside the floor the protocol allows.
-// One line per figure: name, value, unit, floor (and target), so runs can be
-// compared with diff.
+// One line per figure on stdout: name, value, unit, floor (and target), so
+// runs can be compared with diff; the transport's debug lines go to stderr.
 //
 // Phases: connect and idle figures against the device program in its own
 // process (so this process's processor use is the tool's alone), then the
