@@ -287,7 +287,12 @@ void SimDevice::SetState(const SimDeviceState &s)
 QVector<SimFrameRecord> SimDevice::ReceivedFrames() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    return d->log;
+    // A copy of its own: a shared one would race with the next append.
+    QVector<SimFrameRecord> copy;
+    copy.reserve(d->log.size());
+    for (const SimFrameRecord &r : d->log)
+        copy.append(r);
+    return copy;
 }
 
 void SimDevice::ClearLog()

@@ -1,0 +1,575 @@
+#include "datacommunication.h"
+
+#include "bufdataproce.h"
+#include "deviceimage.h"
+#include "globals.h"
+#include "hidtransport.h"
+#include "changescanner.h"
+#include "protocol.h"
+#include "requestflags.h"
+#include "sendqueue.h"
+#include "sharedstate.h"
+
+#include <cstring>
+
+std::atomic<uint8_t> g_UpgradeMode { 0 };
+
+namespace {
+constexpr int kUnlinkedWaitMs = 1000;   // a safety net only: link changes wake the thread
+constexpr int kRequestWaitMs = 50;      // a scanner request is on its way to the UI thread
+constexpr int kVersionCompareLen = 9;
+constexpr int kSlotMax = MCU_PRESET_COUNT;
+// A blocked read or write looks at the stop flag this often, so stopping
+// joins the thread promptly without closing the device under it.
+constexpr int kIoSliceMs = 50;
+} // namespace
+
+DataCommunication::DataCommunication(QObject *parent)
+    : QThread(parent), m_pBufData(new BufDataProce)
+{
+    m_pBufData->SetFrameHandler([this](const RxHeader &header, const uint8_t *payload, int length) {
+        return HandleAnswer(header, payload, length);
+    });
+    // The scanner runs in this thread while this object lives in the UI
+    // thread: every request is delivered queued and its slot runs there.
+    connect(m_pBufData, &BufDataProce::sendSYSData, this, &DataCommunication::SendSYSID);
+    connect(m_pBufData, &BufDataProce::sendOutputData, this, &DataCommunication::SendOutDataID);
+    connect(m_pBufData, &BufDataProce::sendMusicData, this, &DataCommunication::SendMusicDataID);
+    connect(m_pBufData, &BufDataProce::delPGGroup, this, &DataCommunication::DelPGGroupID);
+    connect(m_pBufData, &BufDataProce::sendPresetFile, this, &DataCommunication::DownPresetFile);
+    connect(m_pBufData, &BufDataProce::getAllUserProgrom, this, &DataCommunication::GetAllUserProgroms);
+    connect(m_pBufData, &BufDataProce::setConfigFlg, this, &DataCommunication::SetCHType_Config);
+    connect(m_pBufData, &BufDataProce::setDownMCUPreset, this,
+            static_cast<void (DataCommunication::*)()>(&DataCommunication::DownMCUPreset));
+    connect(m_pBufData, &BufDataProce::setUpMCUPreset, this, &DataCommunication::UpMCUPreset);
+
+    // Count each request as it is emitted (in this thread), so the next scan
+    // waits until the UI thread has queued it.
+    auto posted = [this] { m_nRequestsPosted.fetch_add(1); };
+    connect(m_pBufData, &BufDataProce::sendSYSData, m_pBufData, posted, Qt::DirectConnection);
+    connect(m_pBufData, &BufDataProce::sendOutputData, m_pBufData, posted, Qt::DirectConnection);
+    connect(m_pBufData, &BufDataProce::sendMusicData, m_pBufData, posted, Qt::DirectConnection);
+    connect(m_pBufData, &BufDataProce::delPGGroup, m_pBufData, posted, Qt::DirectConnection);
+    connect(m_pBufData, &BufDataProce::sendPresetFile, m_pBufData, posted, Qt::DirectConnection);
+    connect(m_pBufData, &BufDataProce::getAllUserProgrom, m_pBufData, posted, Qt::DirectConnection);
+    connect(m_pBufData, &BufDataProce::setConfigFlg, m_pBufData, posted, Qt::DirectConnection);
+    connect(m_pBufData, &BufDataProce::setDownMCUPreset, m_pBufData, posted, Qt::DirectConnection);
+    connect(m_pBufData, &BufDataProce::setUpMCUPreset, m_pBufData, posted, Qt::DirectConnection);
+}
+
+DataCommunication::~DataCommunication()
+{
+    m_bStop = true;
+    requestInterruption();
+    NotifyLinkChanged();
+    quit();
+    wait();
+    delete m_pBufData;
+}
+
+// ---------------------------------------------------------------------------
+// UI-thread operations
+
+void DataCommunication::StartReadVersion()
+{
+    SharedStateLock lock;
+    ClearSendQueue();
+    QueueReadFrame(GROUP_SYS, SYS_ID_VERSION, 0, 0, 0);
+}
+
+void DataCommunication::StopComm()
+{
+    m_bStop = true;
+    requestInterruption();
+    NotifyLinkChanged();
+    if (QThread::currentThread() != this)
+        wait();
+    // After the join, so no answer of this link removes a later entry.
+    ClearSendQueue();
+}
+
+int DataCommunication::GetFrameCount() const
+{
+    return m_nFrameCount.load();
+}
+
+void DataCommunication::NotifyLinkChanged()
+{
+    WakeLinkThread();
+}
+
+void DataCommunication::NoteRequestHandled()
+{
+    if (sender() == m_pBufData) {
+        m_nRequestsHandled.fetch_add(1);
+        WakeLinkThread();
+    }
+}
+
+bool DataCommunication::TakeRequest()
+{
+    NoteRequestHandled();
+    // A request that was on its way when the link stopped queues nothing:
+    // the queue belongs to the next link by then.
+    return !m_bStop;
+}
+
+// ---------------------------------------------------------------------------
+// Single requests of the scanner (UI thread)
+
+void DataCommunication::SendSYSID(int mID)
+{
+    if (!TakeRequest())
+        return;
+    if (mID == SYS_ID_LAMP)
+        QueueReadFrame(GROUP_SYS, SYS_ID_LAMP, 0, 0, 0);
+    else
+        QueueWriteFrame(GROUP_SYS, mID, 0, 0, false, 0);
+}
+
+void DataCommunication::SendOutDataID(int nChannelID, int nDataID)
+{
+    if (!TakeRequest())
+        return;
+    QueueWriteFrame(GROUP_OUTPUT, nChannelID, nDataID, 0, false, 0);
+    if (ApplyCustomName())
+        emit updateEffName();
+}
+
+void DataCommunication::SendMusicDataID(int nChannelID, int nDataID)
+{
+    if (!TakeRequest())
+        return;
+    QueueWriteFrame(GROUP_MUSIC, nChannelID, nDataID, 0, false, 0);
+    if (ApplyCustomName())
+        emit updateEffName();
+}
+
+// ---------------------------------------------------------------------------
+// Sequences (UI thread). Each is queued under one lock, so the link thread
+// never sees half a sequence.
+
+void DataCommunication::QueueBulkBracket(int soundOn)
+{
+    SharedStateLock lock;
+    const int n = ++m_nFrameCount;
+    g_SysSent.sound_on = uint8_t(soundOn);
+    QueueWriteFrame(GROUP_SYS, SYS_ID_MASTER, 0, 0, false, n);
+}
+
+void DataCommunication::DelPGGroupID(int mPGID)
+{
+    if (!TakeRequest())
+        return;
+    QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, mPGID, false, 0);
+}
+
+void DataCommunication::DownPresetFile()
+{
+    if (!TakeRequest())
+        return;
+    {
+        SharedStateLock lock;
+        m_nFrameCount = 0;
+        QueueBulkBracket(0);
+        if (g_ReqDownSingleFile.exchange(0)) {
+            for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                QueueWriteFrame(GROUP_OUTPUT, ch, 0, 0, true, ++m_nFrameCount);
+        }
+        if (g_ReqDownCompleteFile.exchange(0)) {
+            for (int id : { SYS_ID_SOURCE, SYS_ID_MASTER, SYS_ID_SPKTYPE, SYS_ID_CURPRESET, SYS_ID_BOOT })
+                QueueWriteFrame(GROUP_SYS, id, 0, 0, false, ++m_nFrameCount);
+            for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                QueueWriteFrame(GROUP_OUTPUT, ch, 0, 0, true, ++m_nFrameCount);
+            for (int slot = 1; slot <= kSlotMax; ++slot) {
+                QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, slot, false, ++m_nFrameCount);
+                for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                    QueueWriteFrame(GROUP_OUTPUT, ch, 0, slot, true, ++m_nFrameCount);
+            }
+        }
+        QueueBulkBracket(1);
+    }
+    emit sendDownPresetFile(true);
+}
+
+void DataCommunication::DownMCUPreset()
+{
+    DownMCUPreset(false);
+}
+
+void DataCommunication::DownMCUPreset(bool nFlag)
+{
+    if (!TakeRequest())
+        return;
+    const int slot = g_MCUPresetIndex.load();
+    // A slot outside 1..6 would address the current settings or nothing.
+    if (slot < 1 || slot > kSlotMax)
+        return;
+    {
+        SharedStateLock lock;
+        m_nFrameCount = 0;
+        if (nFlag) {
+            QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, slot, false, ++m_nFrameCount);
+            QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, 0, false, ++m_nFrameCount);
+            for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                QueueWriteFrame(GROUP_OUTPUT, ch, 0, slot, true, ++m_nFrameCount);
+        } else {
+            QueueBulkBracket(0);
+            QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, slot, false, ++m_nFrameCount);
+            for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                QueueWriteFrame(GROUP_OUTPUT, ch, 0, slot, true, ++m_nFrameCount);
+            QueueBulkBracket(1);
+        }
+    }
+    emit showProcessBar();
+    emit updateEffName();
+}
+
+void DataCommunication::UpMCUPreset()
+{
+    if (!TakeRequest())
+        return;
+    const int slot = g_MCUPresetIndex.load();
+    if (slot < 0 || slot > kSlotMax)
+        return;
+    {
+        SharedStateLock lock;
+        m_nFrameCount = 0;
+        if (slot != 0)
+            QueueBulkBracket(0);
+        // Data id 0 rather than the whole-record id: the device answers into
+        // the current settings.
+        for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+            QueueReadFrame(GROUP_OUTPUT, ch, 0, slot, ++m_nFrameCount);
+        if (slot != 0) {
+            QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, 0, false, ++m_nFrameCount);
+            QueueBulkBracket(1);
+        }
+    }
+    emit showProcessBar();
+    emit updateEffName();
+}
+
+void DataCommunication::GetAllUserProgroms()
+{
+    if (!TakeRequest())
+        return;
+    {
+        SharedStateLock lock;
+        m_nFrameCount = 0;
+        for (int slot = 1; slot <= kSlotMax; ++slot)
+            for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                QueueReadFrame(GROUP_OUTPUT, ch, DATA_ID_WHOLE, slot, ++m_nFrameCount);
+    }
+    emit sendDownPresetFile(false);
+}
+
+void DataCommunication::SetCHType_Config(int type)
+{
+    if (!TakeRequest())
+        return;
+    {
+        SharedStateLock lock;
+        m_nFrameCount = 0;
+        QueueBulkBracket(0);
+        QueueWriteFrame(GROUP_SYS, SYS_ID_SOURCE, 0, 0, false, ++m_nFrameCount);
+        QueueWriteFrame(GROUP_SYS, SYS_ID_SPKTYPE, 0, 0, false, ++m_nFrameCount);
+        if (type == GROUP_MUSIC) {
+            QueueWriteFrame(GROUP_MUSIC, 0, 0, 0, true, ++m_nFrameCount);
+            for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                for (int id : { OUT_ID_MIX_LO, OUT_ID_MIX_HI, OUT_ID_PHASE })
+                    QueueWriteFrame(GROUP_OUTPUT, ch, id, 0, false, ++m_nFrameCount);
+        } else {
+            for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                QueueWriteFrame(GROUP_OUTPUT, ch, 0, 0, true, ++m_nFrameCount);
+        }
+        QueueBulkBracket(1);
+    }
+    emit showProcessBar();
+}
+
+// ---------------------------------------------------------------------------
+// The link thread
+
+bool DataCommunication::ShouldRun() const
+{
+    return g_USBLinked && !m_bStop && !m_bFailed && !isInterruptionRequested();
+}
+
+void DataCommunication::run()
+{
+    while (!isInterruptionRequested()) {
+        const quint64 seen = LinkWakeCount();
+        if (!ShouldRun()) {
+            WaitLinkWake(seen, kUnlinkedWaitMs);
+            continue;
+        }
+        if (g_UpgradeMode)
+            UpgradeCycle();
+        else
+            NormalCycle();
+    }
+}
+
+void DataCommunication::WaitForQueued(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const quint64 seen = LinkWakeCount();
+        const int left = timeoutMs - int(waited.elapsed());
+        if (left <= 0 || SendQueueSize() > 0 || m_bStop)
+            return;
+        WaitLinkWake(seen, left);
+    }
+}
+
+void DataCommunication::LinkFailed()
+{
+    // One report per link: the thread then idles until the link is stopped.
+    if (!m_bFailed.exchange(true))
+        emit USB_Closed();
+}
+
+void DataCommunication::UpgradeCycle()
+{
+    // The firmware transfer has its own cycle; until it exists a firmware
+    // link only waits, without using the processor.
+    WaitLinkWake(LinkWakeCount(), kUnlinkedWaitMs);
+}
+
+void DataCommunication::NormalCycle()
+{
+    const quint64 seen = LinkWakeCount();
+    m_cycleTimer.start();
+    HidHandle device = HidCurrentHandle();
+    if (!device || !g_HidOpen) {
+        WaitLinkWake(seen, kUnlinkedWaitMs);
+        return;
+    }
+    QByteArray frame;
+    if (!PeekHeadFrame(&frame)) {
+        if (m_nRequestsPosted.load() > m_nRequestsHandled.load()) {
+            // The last scan's request has not been queued yet.
+            WaitLinkWake(seen, kRequestWaitMs);
+            return;
+        }
+        m_pBufData->ScanChangedData();
+        // The pause gives the UI thread time to turn the request into a
+        // frame; it ends as soon as the frame is queued. The device still
+        // gets the full pause after every frame it answers.
+        WaitForQueued(CyclePauseMs);
+        return;
+    }
+    if (WriteHeadFrame(device, frame))
+        ReadAnswer(device);
+    QThread::msleep(CyclePauseMs);
+}
+
+// ---------------------------------------------------------------------------
+// Answers (link thread)
+
+// A checked answer; payload holds length bytes. True when it ends the read.
+bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payload, int length)
+{
+    const int slot = header.slot;
+    const int group = header.group;
+    const int chOrId = header.id;
+    const int dataId = header.dataId;
+    const int n = qMax(0, length);
+
+    int progress = 0;
+    {
+        SharedStateLock lock;
+        if (!g_ProgressList.isEmpty())
+            progress = g_ProgressList.first();
+    }
+    // The firmware link counts its answers instead.
+    if (!g_UpgradeMode && progress > 0)
+        emit submitPersent(progress);
+
+    switch (header.reply) {
+    case REPLY_ACK:
+        PopFrame();
+        return true;
+    case REPLY_DATA:
+        if (group == GROUP_OUTPUT)
+            StoreOutput(slot, chOrId, dataId, payload, n);
+        else if (group == GROUP_MUSIC)
+            StoreMusic(slot, chOrId, dataId, payload, n);
+        else if (group == GROUP_SYS)
+            StoreSystem(slot, chOrId, payload, n);
+        else
+            return true;
+        PopFrame();
+        return true;
+    case REPLY_REJECT:
+        // Not handled: the read goes on and the cycle runs into its limit.
+        return false;
+    default:
+        // Handled without effect: the next cycle sends the same frame again.
+        return true;
+    }
+}
+
+void DataCommunication::StoreOutput(int slot, int ch, int dataId, const uint8_t *payload, int n)
+{
+    if (ch < 0 || ch >= OUTPUT_COUNT || slot > kSlotMax)
+        return;
+    bool dataOver = false;
+    bool allPresetsOver = false;
+    {
+        SharedStateLock lock;
+        if (dataId == DATA_ID_WHOLE && slot >= 1) {
+            // A machine preset's record; the working image and its shadow
+            // are untouched, so edits not yet sent are not lost.
+            StoreBounded(&g_MCUPreset[slot - 1].output[ch], int(sizeof(OutputData)), payload, n);
+            allPresetsOver = ch == OUTPUT_COUNT - 1 && slot == kSlotMax;
+        } else {
+            StoreBounded(&g_CurGroup.output[ch], int(sizeof(OutputData)), payload, n);
+            dataOver = ch == OUTPUT_COUNT - 1;
+            g_DevGroup = g_CurGroup;
+        }
+    }
+    if (allPresetsOver)
+        emit readOutAllData();
+    if (dataOver)
+        emit reDataOver();
+}
+
+void DataCommunication::StoreMusic(int slot, int ch, int dataId, const uint8_t *payload, int n)
+{
+    if (ch != 0 || slot > kSlotMax)
+        return;
+    SharedStateLock lock;
+    if (dataId == DATA_ID_WHOLE && slot >= 1)
+        StoreBounded(&g_MCUPreset[slot - 1].music, int(sizeof(MusicData)), payload, n);
+    else
+        StoreBounded(&g_CurGroup.music, int(sizeof(MusicData)), payload, n);
+}
+
+void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, int n)
+{
+    switch (id) {
+    case SYS_ID_NAME: {
+        if (slot > kSlotMax)
+            return;
+        SharedStateLock lock;
+        StoreDeviceName(slot == 0 ? g_CurGroup.group_name : g_MCUPreset[slot - 1].group_name, payload, n);
+        return;
+    }
+    case SYS_ID_LAMP: {
+        {
+            SharedStateLock lock;
+            const int count = qMin(n, LAMP_COUNT);
+            for (int i = 0; i < count; ++i)
+                g_LampData[i] = payload[i];
+        }
+        emit reLampDataOver();
+        return;
+    }
+    case SYS_ID_VERSION:
+        CheckVersion(payload, n);
+        return;
+    default:
+        break;
+    }
+    SharedStateLock lock;
+    uint8_t *block = SysBlock(g_SysData, id);
+    if (!block)
+        return;
+    StoreBounded(block, SYS_BLOCK_SIZE, payload, n);
+    if (id == SYS_ID_BOOT)
+        g_SysSent = g_SysData;
+}
+
+void DataCommunication::CheckVersion(const uint8_t *payload, int n)
+{
+    const int len = int(qstrnlen(reinterpret_cast<const char *>(payload), uint(qMin(n, VERSION_MAX_LEN))));
+    const QString version = QString::fromLatin1(reinterpret_cast<const char *>(payload), len);
+    const bool accepted = version.size() >= kVersionCompareLen
+        && version.left(kVersionCompareLen) == g_McuVersion.left(kVersionCompareLen);
+    {
+        SharedStateLock lock;
+        g_DevVersion = accepted ? version.left(VERSION_MAX_LEN) : QString();
+    }
+    if (!accepted) {
+        LinkFailed();
+        return;
+    }
+    QueueReadAll();
+    emit showProcessBar();
+}
+
+void DataCommunication::QueueReadAll()
+{
+    SharedStateLock lock;
+    int n = 0;
+    for (int id : { SYS_ID_SOURCE, SYS_ID_MASTER, SYS_ID_SPKTYPE, SYS_ID_RESERVED7, SYS_ID_CURPRESET, SYS_ID_BOOT })
+        QueueReadFrame(GROUP_SYS, id, 0, 0, ++n);
+    for (int slot = 0; slot <= kSlotMax; ++slot)
+        QueueReadFrame(GROUP_SYS, SYS_ID_NAME, 0, slot, ++n);
+    for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+        QueueReadFrame(GROUP_OUTPUT, ch, DATA_ID_WHOLE, 0, ++n);
+    m_nFrameCount = n;
+}
+
+// ---------------------------------------------------------------------------
+// Write and read halves (link thread)
+
+bool DataCommunication::CycleOverLimit() const
+{
+    return m_cycleTimer.elapsed() > qint64(CycleLimitSec * 1000);
+}
+
+bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray &frame)
+{
+    if (!m_pBufData->LoadFrame(frame)) {
+        // Cannot happen for frames this program builds; never block the queue on one.
+        PopFrame();
+        return false;
+    }
+    while (m_pBufData->FillNextReport(m_outReport)) {
+        HidIo io;
+        // A write still pending after its 20 ms wait is waited for to its end
+        // (bounded by the cycle limit).
+        do {
+            io = device->WriteReport(m_outReport, WriteWaitMs);
+        } while (io == HidIo::Timeout && !m_bStop && !CycleOverLimit());
+        if (m_bStop)
+            return false;
+        if (io != HidIo::Ok || !g_HidOpen) {
+            LinkFailed();
+            return false;
+        }
+    }
+    return true;
+}
+
+void DataCommunication::ReadAnswer(const HidHandle &device)
+{
+    std::memset(m_inReport, 0, sizeof m_inReport);
+    for (;;) {
+        if (!g_HidOpen || m_bStop)
+            return;
+        QElapsedTimer readTimer;
+        readTimer.start();
+        HidIo io;
+        do {
+            const int left = int(ReadLimitMs - readTimer.elapsed());
+            io = left > 0 ? device->ReadReport(m_inReport, qMin(left, kIoSliceMs)) : HidIo::Timeout;
+        } while (io == HidIo::Timeout && !m_bStop && readTimer.elapsed() < ReadLimitMs);
+        if (m_bStop)
+            return;
+        if (io != HidIo::Ok) {
+            LinkFailed();
+            return;
+        }
+        if (m_pBufData->ReadReport(m_inReport))
+            return;
+        if (CycleOverLimit()) {
+            LinkFailed();
+            return;
+        }
+    }
+}

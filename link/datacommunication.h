@@ -1,0 +1,113 @@
+#pragma once
+
+// The communication thread: one object per link. Its thread sends the head of
+// the send queue as HID reports, waits for the device's answer, stores it in
+// the device image and removes the frame; with an empty queue it runs the
+// change scanner, whose requests come back to the slots below in the UI
+// thread and become frames there.
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+
+#include "hiddevice.h"
+
+class BufDataProce;
+struct RxHeader;
+
+// This link is the firmware link (set by the main window before it starts).
+extern std::atomic<uint8_t> g_UpgradeMode;
+
+class DataCommunication : public QThread
+{
+    Q_OBJECT
+
+public:
+    // Time limits of the normal cycle.
+    static constexpr int WriteWaitMs = 20;
+    static constexpr int ReadLimitMs = 5000;
+    static constexpr double CycleLimitSec = 5.0;
+    static constexpr int CyclePauseMs = 5;
+
+    explicit DataCommunication(QObject *parent = nullptr);
+    ~DataCommunication() override;
+
+    // UI thread. Empties the queue and queues the version read, so the
+    // thread's first cycle sends it before anything is scanned.
+    void StartReadVersion();
+    // UI thread. Empties the queue, ends the run and waits for the thread to
+    // finish, so the device can be closed safely right after.
+    void StopComm();
+    int GetFrameCount() const;
+
+    // Call after g_USBLinked or g_HidOpen changed, so a waiting thread looks
+    // at them again at once.
+    static void NotifyLinkChanged();
+
+signals:
+    // A failed write or read, a time-out or a refused version; emitted once,
+    // after which the thread idles until StopComm.
+    void USB_Closed();
+    void showProcessBar();
+    void submitPersent(int);
+    void readSysDataOver();
+    void readOutDataOver();
+    void readOutAllData();
+    void reLampDataOver();
+    void reDataOver();
+    void sendDownPresetFile(bool);
+    void showHexProcess(QString);
+    void ReOpenUSB();
+    void closeUpDateHex();
+    void updateEffName();
+
+public slots:
+    void SendSYSID(int mID);
+    void SendOutDataID(int nChannelID, int nDataID);
+    void SendMusicDataID(int nChannelID, int nDataID);
+    void DelPGGroupID(int mPGID);
+    void DownPresetFile();
+    void GetAllUserProgroms();
+    void SetCHType_Config(int type);
+    void DownMCUPreset();
+    void DownMCUPreset(bool nFlag);
+    void UpMCUPreset();
+
+protected:
+    void run() override;
+
+private:
+    void NormalCycle();
+    void UpgradeCycle();
+    bool WriteHeadFrame(const HidHandle &device, const QByteArray &frame);
+    void ReadAnswer(const HidHandle &device);
+    bool CycleOverLimit() const;
+    bool HandleAnswer(const RxHeader &header, const uint8_t *payload, int length);
+    void StoreOutput(int slot, int ch, int dataId, const uint8_t *payload, int n);
+    void StoreMusic(int slot, int ch, int dataId, const uint8_t *payload, int n);
+    void StoreSystem(int slot, int id, const uint8_t *payload, int n);
+    void CheckVersion(const uint8_t *payload, int n);
+    void QueueReadAll();
+    void QueueBulkBracket(int soundOn);
+    void WaitForQueued(int timeoutMs);
+    void LinkFailed();
+    bool ShouldRun() const;
+    void NoteRequestHandled();
+    bool TakeRequest();
+
+    BufDataProce *m_pBufData = nullptr;
+    std::atomic<bool> m_bStop { false };
+    std::atomic<bool> m_bFailed { false };
+    std::atomic<int> m_nFrameCount { 0 };
+    // Scanner requests emitted and not yet turned into frames; no new scan
+    // runs while one is on its way, so polls never pile up behind a busy UI.
+    std::atomic<int> m_nRequestsPosted { 0 };
+    std::atomic<int> m_nRequestsHandled { 0 };
+    QElapsedTimer m_cycleTimer;
+    // Own report buffers: the transport clears g_InReport/g_OutReport on close.
+    uint8_t m_inReport[65] = {};
+    uint8_t m_outReport[65] = {};
+};

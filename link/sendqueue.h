@@ -1,0 +1,34 @@
+#pragma once
+
+// The send queue: three parallel lists whose entries belong together by
+// position. Only the head entry is ever sent; it stays until its answer
+// removes it. Every access holds the SharedStateLock (sharedstate.h).
+
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+extern QList<QByteArray> g_SendList;   // frames built by BuildFrame
+extern QList<int> g_ProgressList;      // progress value of each frame; 0 = none
+extern QList<int> g_CmdList;           // firmware command of each frame (firmware mode)
+
+// Build a write (type 0xA1) or read (type 0xA2) frame and append it with its
+// progress value, as one locked step.
+void QueueWriteFrame(int group, int chOrId, int dataId, int slot, bool whole, int progress);
+void QueueReadFrame(int group, int chOrId, int dataId, int slot, int progress);
+
+// Remove the head entry of each list that is not empty.
+void PopFrame();
+void ClearSendQueue();
+int SendQueueSize();
+
+// Copies the head frame and its progress value; false when the queue is empty.
+bool PeekHeadFrame(QByteArray *frame, int *progress = nullptr);
+
+// Wake-up of a link thread that waits for work: every append, and every
+// link start or stop, calls WakeLinkThread. A waiter notes LinkWakeCount()
+// before it checks its condition and then waits with that number, so a wake
+// between the check and the wait is not lost.
+void WakeLinkThread();
+quint64 LinkWakeCount();
+void WaitLinkWake(quint64 seen, int timeoutMs);

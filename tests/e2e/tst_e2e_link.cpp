@@ -1,0 +1,699 @@
+// The link end to end: the communication thread, the real transport and a
+// simulated device on a private simulated bus, with a harness in the main
+// window's place.
+
+#include "linkharness.h"
+#include "scripteddevice.h"
+
+#include "datacommunication.h"
+#include "deviceimage.h"
+#include "globals.h"
+#include "protocol.h"
+#include "hidtransport.h"
+#include "requestflags.h"
+#include "sendqueue.h"
+#include "sharedstate.h"
+
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+QStringList Repeat(const QString &pattern, int from, int to)
+{
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out.append(pattern.arg(i));
+    return out;
+}
+
+QList<int> Count(int from, int to)
+{
+    QList<int> out;
+    for (int i = from; i <= to; ++i)
+        out.append(i);
+    return out;
+}
+
+const QStringList kReadAll = QStringList { "R 9:2.0@0", "R 9:5.0@0", "R 9:6.0@0", "R 9:7.0@0", "R 9:52.0@0",
+                                           "R 9:8.0@0" }
+    + QStringList { "R 9:0.0@0", "R 9:0.0@1", "R 9:0.0@2", "R 9:0.0@3", "R 9:0.0@4", "R 9:0.0@5", "R 9:0.0@6" }
+    + Repeat(QStringLiteral("R 4:%1.119@0"), 0, 7);
+const QString kBracket = QStringLiteral("W 9:5.0@0");
+
+bool SameOutputs(const GroupData &a, const GroupData &b)
+{
+    return std::memcmp(a.output, b.output, sizeof a.output) == 0;
+}
+
+bool SameName(const uint8_t *a, const uint8_t *b)
+{
+    return std::memcmp(a, b, NAME_DEVICE_KEEPS) == 0;
+}
+
+QByteArray Name(const uint8_t *name)
+{
+    return QByteArray(reinterpret_cast<const char *>(name), int(qstrnlen(reinterpret_cast<const char *>(name), NAME_SIZE)));
+}
+
+// Whole operations a dialog starts by raising flags.
+enum class Op {
+    SingleFile,
+    SingleFileMuted,
+    CompleteFile,
+    StorePreset,
+    StorePresetSecondForm,
+    LoadPreset,
+    LoadSlotZero,
+    DeletePreset,
+    ReadSixPresets,
+    FactoryReset,
+    Unlock,
+    ConfigInput,
+    ConfigOutputs,
+};
+
+} // namespace
+
+// Answers the simulated device never gives.
+enum class Odd {
+    UnknownReply,
+    OtherGroup,
+    RejectThenData,
+    OversizedRecord,
+    ChannelOutOfRange,
+    SlotOutOfRange,
+};
+
+Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(Odd)
+Q_DECLARE_METATYPE(SimFault)
+
+class TestE2ELink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void connectReadsEverything();
+    void edits_data();
+    void edits();
+    void sequences_data();
+    void sequences();
+    void versionRule_data();
+    void versionRule();
+    void lostLink_data();
+    void lostLink();
+    void timeouts_data();
+    void timeouts();
+    void answerRules_data();
+    void answerRules();
+    void stopDuringBlockedRead();
+    void unlinkedThreadSleeps();
+
+private:
+    std::unique_ptr<LinkHarness> m_link;
+};
+
+void TestE2ELink::init()
+{
+    InitDefaultData();
+    ClearRequestFlags();
+    ClearSendQueue();
+    g_UpgradeMode = 0;
+    // A fresh run: no device chosen yet.
+    g_DevVersion.clear();
+    g_DevicePath.clear();
+    g_DevicePathList.clear();
+}
+
+void TestE2ELink::cleanup()
+{
+    m_link.reset();
+    QCOMPARE(g_USBLinked.load(), uint8_t(0));
+}
+
+void TestE2ELink::connectReadsEverything()
+{
+    m_link = std::make_unique<LinkHarness>();
+    const SimDeviceState state = DistinctDeviceState();
+    QVERIFY(m_link->StartDevice(state));
+    QVERIFY(m_link->LinkAndRead());
+    // Let a few scans run after the read-all.
+    QVERIFY(m_link->WaitForMoreFrames(5, 5000));
+
+    const QStringList frames = m_link->Frames();
+    QCOMPARE(frames.mid(0, 22), QStringList { "R 9:4.0@0" } + kReadAll);
+    for (const QString &f : frames.mid(22))
+        QCOMPARE(f, kMeterPoll);
+    QCOMPARE(m_link->reDataOverCount, 1);
+    QCOMPARE(m_link->processBarRanges, QList<int> { 21 });
+    QCOMPARE(m_link->progress, Count(1, 21));
+    QTRY_VERIFY(m_link->lampCount > 0);
+    QCOMPARE(m_link->closedCount, 0);
+
+    SharedStateLock lock;
+    // The meter answer carries the device's source and volumes first.
+    QCOMPARE(g_LampData[0], int(state.sys.source));
+    QCOMPARE(g_LampData[4], int(state.sys.master_volume[2]));
+    QCOMPARE(g_DevVersion, QStringLiteral("MPTQ-DV1.00"));
+    QVERIFY(SameOutputs(g_CurGroup, state.current));
+    QVERIFY(SameOutputs(g_DevGroup, g_CurGroup));
+    QVERIFY(SameName(g_CurGroup.group_name, state.current.group_name));
+    for (int p = 0; p < MCU_PRESET_COUNT; ++p)
+        QVERIFY(SameName(g_MCUPreset[p].group_name, state.presets[p].group_name));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_SysData), SYS_HELD_SIZE),
+             QByteArray(reinterpret_cast<const char *>(&state.sys), SYS_HELD_SIZE));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_SysSent), SYS_ARRAY_SIZE),
+             QByteArray(reinterpret_cast<const char *>(&g_SysData), SYS_ARRAY_SIZE));
+}
+
+void TestE2ELink::edits_data()
+{
+    QTest::addColumn<int>("what");
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<bool>("renamed");
+
+    QTest::newRow("gain of output 3") << 0 << QStringList { "W 4:3.31@0" } << false;
+    QTest::newRow("band 4 of output 0")
+        << 1 << QStringList { "W 4:0.4@0", "W 9:0.0@0", "W 9:7.0@0" } << true;
+    QTest::newRow("crossover of output 6")
+        << 2 << QStringList { "W 4:6.32@0", "W 9:0.0@0", "W 9:7.0@0" } << true;
+}
+
+void TestE2ELink::edits()
+{
+    QFETCH(int, what);
+    QFETCH(QStringList, frames);
+    QFETCH(bool, renamed);
+
+    m_link = std::make_unique<LinkHarness>();
+    const SimDeviceState state = DistinctDeviceState();
+    QVERIFY(m_link->StartDevice(state));
+    QVERIFY(m_link->LinkAndRead());
+    const int before = m_link->FramesWithoutPolls().size();
+    {
+        SharedStateLock lock;
+        OutputData &o = g_CurGroup.output[what == 0 ? 3 : what == 1 ? 0 : 6];
+        if (what == 0)
+            o.gain = 421;
+        else if (what == 1)
+            o.bands[4].gain = 655;
+        else
+            o.crossover.lp_freq = 8000;
+    }
+    QVERIFY(m_link->WaitForNonPollFrames(before + frames.size(), 5000));
+    // Nothing else follows: only polls after the edit's frames.
+    QVERIFY(m_link->WaitForMoreFrames(4, 5000));
+    QCOMPARE(m_link->FramesWithoutPolls().mid(before), frames);
+    // Single edits carry no progress value.
+    QCOMPARE(m_link->progress, Count(1, 21));
+
+    const SimDeviceState dev = m_link->Device().State();
+    QVERIFY(SameOutputs(dev.current, g_CurGroup));
+    QCOMPARE(m_link->effNameCount, renamed ? 1 : 0);
+    if (renamed) {
+        QCOMPARE(Name(dev.current.group_name), QByteArray("Custom"));
+        QCOMPARE(int(dev.sys.cur_preset), 0);
+    } else {
+        QCOMPARE(Name(dev.current.group_name), QByteArray("Rock"));
+        QCOMPARE(int(dev.sys.cur_preset), 3);
+    }
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::sequences_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QStringList>("frames");
+    QTest::addColumn<QList<int>>("progress");
+
+    const QStringList outs0 = Repeat(QStringLiteral("W 4:%1.0@0"), 0, 7);
+    const QStringList single = QStringList { kBracket } + outs0 + QStringList { kBracket };
+    QTest::newRow("single preset file") << Op::SingleFile << single << Count(1, 10);
+    // The end bracket switches the sound on; the next scan sends the muted
+    // working value again.
+    QTest::newRow("single preset file, muted")
+        << Op::SingleFileMuted << single + QStringList { kBracket } << Count(1, 10);
+
+    QStringList complete = QStringList { kBracket, "W 9:2.0@0", "W 9:5.0@0", "W 9:6.0@0", "W 9:52.0@0", "W 9:8.0@0" }
+        + outs0;
+    for (int s = 1; s <= 6; ++s)
+        complete += QStringList { QStringLiteral("W 9:0.0@%1").arg(s) }
+            + Repeat(QStringLiteral("W 4:%1.0@") + QString::number(s), 0, 7);
+    complete += kBracket;
+    QTest::newRow("complete preset file") << Op::CompleteFile << complete << Count(1, 69);
+
+    QTest::newRow("store machine preset 4")
+        << Op::StorePreset
+        << QStringList { kBracket, "W 9:0.0@4" } + Repeat(QStringLiteral("W 4:%1.0@4"), 0, 7) + QStringList { kBracket }
+        << Count(1, 11);
+    QTest::newRow("store machine preset 4, second form")
+        << Op::StorePresetSecondForm
+        << QStringList { "W 9:0.0@4", "W 9:0.0@0" } + Repeat(QStringLiteral("W 4:%1.0@4"), 0, 7)
+        << Count(1, 10);
+    QTest::newRow("load machine preset 2")
+        << Op::LoadPreset
+        << QStringList { kBracket } + Repeat(QStringLiteral("R 4:%1.0@2"), 0, 7)
+            + QStringList { "W 9:0.0@0", kBracket }
+        << Count(1, 11);
+    QTest::newRow("load with slot 0")
+        << Op::LoadSlotZero << Repeat(QStringLiteral("R 4:%1.0@0"), 0, 7) << Count(1, 8);
+    QTest::newRow("delete machine preset 5") << Op::DeletePreset << QStringList { "W 9:0.0@5" } << QList<int>();
+    QStringList six;
+    for (int s = 1; s <= 6; ++s)
+        six += Repeat(QStringLiteral("R 4:%1.119@") + QString::number(s), 0, 7);
+    QTest::newRow("read six machine presets") << Op::ReadSixPresets << six << Count(1, 48);
+    QTest::newRow("factory reset") << Op::FactoryReset << QStringList { "W 9:96.0@0" } << QList<int>();
+    QTest::newRow("unlock") << Op::Unlock << QStringList { "W 9:28.0@0" } << QList<int>();
+    QStringList mixes;
+    for (int ch = 0; ch < 8; ++ch)
+        mixes += QStringList { QStringLiteral("W 4:%1.33@0").arg(ch), QStringLiteral("W 4:%1.34@0").arg(ch),
+                               QStringLiteral("W 4:%1.35@0").arg(ch) };
+    QTest::newRow("type configuration, input")
+        << Op::ConfigInput
+        << QStringList { kBracket, "W 9:2.0@0", "W 9:6.0@0", "W 3:0.0@0" } + mixes + QStringList { kBracket }
+        << Count(1, 29);
+    QTest::newRow("type configuration, outputs")
+        << Op::ConfigOutputs << QStringList { kBracket, "W 9:2.0@0", "W 9:6.0@0" } + outs0 + QStringList { kBracket }
+        << Count(1, 12);
+}
+
+void TestE2ELink::sequences()
+{
+    QFETCH(Op, op);
+    QFETCH(QStringList, frames);
+    QFETCH(QList<int>, progress);
+
+    m_link = std::make_unique<LinkHarness>();
+    SimDeviceState state = DistinctDeviceState();
+    QVERIFY(m_link->StartDevice(state));
+    QVERIFY(m_link->LinkAndRead());
+    const int before = m_link->FramesWithoutPolls().size();
+    m_link->progress.clear();
+    m_link->processBarRanges.clear();
+    const int reDataBefore = m_link->reDataOverCount;
+
+    // What the dialogs do before they raise the flags.
+    {
+        SharedStateLock lock;
+        switch (op) {
+        case Op::SingleFile:
+        case Op::SingleFileMuted:
+        case Op::CompleteFile:
+            for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+                g_CurGroup.output[ch].gain = g_DevGroup.output[ch].gain = uint16_t(500 + ch);
+            for (int p = 0; p < MCU_PRESET_COUNT; ++p)
+                g_MCUPreset[p].output[2].delay = uint16_t(200 + p);
+            if (op == Op::SingleFileMuted)
+                g_SysData.sound_on = 0;
+            break;
+        case Op::StorePreset:
+        case Op::StorePresetSecondForm:
+            std::memcpy(g_MCUPreset[3].output, g_DevGroup.output, sizeof g_DevGroup.output);
+            std::memset(g_MCUPreset[3].group_name, 0, NAME_SIZE);
+            std::memcpy(g_MCUPreset[3].group_name, "Stored", 6);
+            g_MCUPresetIndex = 4;
+            break;
+        case Op::LoadPreset:
+            std::memset(g_CurGroup.group_name, 0, NAME_SIZE);
+            std::memcpy(g_CurGroup.group_name, "Preset2", 7);
+            g_MCUPresetIndex = 2;
+            break;
+        case Op::LoadSlotZero:
+            g_MCUPresetIndex = 0;
+            break;
+        case Op::DeletePreset:
+            std::memset(g_MCUPreset[4].group_name, 0, NAME_SIZE);
+            break;
+        default:
+            break;
+        }
+    }
+    switch (op) {
+    case Op::SingleFile:
+    case Op::SingleFileMuted:
+        g_ReqDownSingleFile = 1;
+        g_ReqBulk = 1;
+        break;
+    case Op::CompleteFile:
+        g_ReqDownCompleteFile = 1;
+        g_ReqBulk = 1;
+        break;
+    case Op::StorePreset:
+        g_ReqSaveMCUPreset = 1;
+        g_ReqBulk = 1;
+        break;
+    case Op::LoadPreset:
+    case Op::LoadSlotZero:
+        g_ReqLoadMCUPreset = 1;
+        g_ReqBulk = 1;
+        break;
+    case Op::DeletePreset: g_DelMCUPresetNo = 5; break;
+    case Op::ReadSixPresets: g_ReqReadAllPresets = 1; break;
+    case Op::FactoryReset: g_ReqFactoryReset = 1; break;
+    case Op::Unlock: g_ReqUnlock = 1; break;
+    case Op::StorePresetSecondForm:
+        // Connected to no signal: called as a dialog would.
+        m_link->Comm()->DownMCUPreset(true);
+        break;
+    case Op::ConfigInput:
+        g_ReqConfigMusic = 1;
+        g_ReqBulk = 1;
+        break;
+    case Op::ConfigOutputs:
+        g_ReqConfigOut = 1;
+        g_ReqBulk = 1;
+        break;
+    }
+
+    QVERIFY2(m_link->WaitForNonPollFrames(before + frames.size(), 10000),
+             qPrintable(m_link->FramesWithoutPolls().mid(before).join(QLatin1String(", "))));
+    QVERIFY(m_link->WaitForMoreFrames(4, 5000));
+    QCOMPARE(m_link->FramesWithoutPolls().mid(before), frames);
+    QTRY_COMPARE(m_link->progress, progress);
+    QCOMPARE(m_link->closedCount, 0);
+
+    const SimDeviceState dev = m_link->Device().State();
+    switch (op) {
+    case Op::SingleFile:
+    case Op::SingleFileMuted:
+    case Op::CompleteFile:
+        QCOMPARE(m_link->presetFileSignals, QList<bool> { true });
+        QVERIFY(SameOutputs(dev.current, g_DevGroup));
+        QCOMPARE(int(dev.sys.sound_on), op == Op::SingleFileMuted ? 0 : 1);
+        if (op == Op::CompleteFile)
+            for (int p = 0; p < MCU_PRESET_COUNT; ++p) {
+                QVERIFY(SameOutputs(dev.presets[p], g_MCUPreset[p]));
+                QVERIFY(SameName(dev.presets[p].group_name, g_MCUPreset[p].group_name));
+            }
+        break;
+    case Op::StorePreset:
+    case Op::StorePresetSecondForm:
+        QCOMPARE(m_link->processBarRanges, QList<int> { op == Op::StorePreset ? 11 : 10 });
+        QCOMPARE(m_link->effNameCount, 1);
+        QVERIFY(SameOutputs(dev.presets[3], g_MCUPreset[3]));
+        QCOMPARE(Name(dev.presets[3].group_name), QByteArray("Stored"));
+        break;
+    case Op::LoadPreset:
+    case Op::LoadSlotZero: {
+        const int slot = op == Op::LoadPreset ? 2 : 0;
+        QCOMPARE(m_link->processBarRanges, QList<int> { slot ? 11 : 8 });
+        QCOMPARE(m_link->reDataOverCount, reDataBefore + 1);
+        const GroupData &expected = slot ? state.presets[slot - 1] : state.current;
+        SharedStateLock lock;
+        QVERIFY(SameOutputs(g_CurGroup, expected));
+        QVERIFY(SameOutputs(g_DevGroup, expected));
+        if (slot)
+            QCOMPARE(Name(dev.current.group_name), QByteArray("Preset2"));
+        break;
+    }
+    case Op::DeletePreset:
+        QCOMPARE(Name(dev.presets[4].group_name), QByteArray());
+        QCOMPARE(g_DelMCUPresetNo.load(), 0);
+        break;
+    case Op::ReadSixPresets: {
+        QCOMPARE(m_link->presetFileSignals, QList<bool> { false });
+        QTRY_COMPARE(m_link->readOutAllCount, 1);
+        QCOMPARE(m_link->reDataOverCount, reDataBefore);
+        SharedStateLock lock;
+        for (int p = 0; p < MCU_PRESET_COUNT; ++p)
+            QVERIFY(SameOutputs(g_MCUPreset[p], state.presets[p]));
+        break;
+    }
+    case Op::FactoryReset:
+        QCOMPARE(dev.factoryResets, 1);
+        break;
+    case Op::Unlock:
+        QCOMPARE(dev.unlocks, 1);
+        break;
+    case Op::ConfigInput:
+    case Op::ConfigOutputs:
+        QCOMPARE(m_link->processBarRanges, QList<int> { progress.size() });
+        QVERIFY(SameOutputs(dev.current, g_DevGroup));
+        QCOMPARE(int(dev.sys.sound_on), 1);
+        break;
+    }
+}
+
+void TestE2ELink::versionRule_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("expected") << QByteArray("MPTQ-DV1.00") << true << QStringLiteral("MPTQ-DV1.00");
+    QTest::newRow("differs after nine") << QByteArray("MPTQ-DV1.7x") << true << QStringLiteral("MPTQ-DV1.7x");
+    QTest::newRow("longer, cut to eleven") << QByteArray("MPTQ-DV1.0012345") << true << QStringLiteral("MPTQ-DV1.00");
+    QTest::newRow("differs at eight") << QByteArray("MPTQ-DV2.00") << false << QString();
+    QTest::newRow("differs at one") << QByteArray("XPTQ-DV1.00") << false << QString();
+    QTest::newRow("only eight") << QByteArray("MPTQ-DV1") << false << QString();
+}
+
+void TestE2ELink::versionRule()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, accepted);
+    QFETCH(QString, stored);
+
+    SimDeviceConfig config;
+    config.versionText = text;
+    m_link = std::make_unique<LinkHarness>(config);
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QCOMPARE(m_link->LinkAndRead(), accepted);
+    {
+        SharedStateLock lock;
+        QCOMPARE(g_DevVersion, stored);
+    }
+    if (accepted) {
+        QCOMPARE(m_link->closedCount, 0);
+        QCOMPARE(m_link->Frames().mid(0, 22), QStringList { "R 9:4.0@0" } + kReadAll);
+    } else {
+        // Closed at once, and nothing but the version read went out.
+        QTRY_COMPARE(m_link->closedCount, 1);
+        QVERIFY(m_link->closedAtMs < 2000);
+        QVERIFY(m_link->processBarRanges.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(m_link->Frames(), QStringList { "R 9:4.0@0" });
+        QVERIFY(!m_link->Linked());
+    }
+}
+
+void TestE2ELink::lostLink_data()
+{
+    QTest::addColumn<int>("leaveAfter");
+    QTest::addColumn<bool>("unplugMidSequence");
+
+    QTest::newRow("device leaves during the read-all") << 10 << false;
+    QTest::newRow("device unplugged during a preset download") << 0 << true;
+}
+
+void TestE2ELink::lostLink()
+{
+    QFETCH(int, leaveAfter);
+    QFETCH(bool, unplugMidSequence);
+
+    SimDeviceConfig config;
+    config.leaveAfterFrames = leaveAfter;
+    m_link = std::make_unique<LinkHarness>(config);
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    if (unplugMidSequence) {
+        QVERIFY(m_link->LinkAndRead());
+        const int before = m_link->FramesWithoutPolls().size();
+        g_ReqDownCompleteFile = 1;
+        g_ReqBulk = 1;
+        QVERIFY(m_link->WaitForNonPollFrames(before + 20, 5000));
+        const qint64 unpluggedAt = m_link->sinceLink.elapsed();
+        m_link->Device().LeaveBus();
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 3000);
+        QVERIFY(m_link->closedAtMs - unpluggedAt < 2000);
+    } else {
+        QVERIFY(!m_link->LinkAndRead(3000));
+        QCOMPARE(m_link->closedCount, 1);
+        QCOMPARE(m_link->reDataOverCount, 0);
+        QCOMPARE(m_link->Frames().size(), 10);
+    }
+    QTRY_VERIFY(!m_link->Linked());
+    QCOMPARE(g_HidOpen.load(), uint8_t(0));
+    QTest::qWait(50);
+    QCOMPARE(m_link->closedCount, 1);
+}
+
+void TestE2ELink::timeouts_data()
+{
+    QTest::addColumn<SimFault>("fault");
+    QTest::addColumn<int>("fromFrame");
+    QTest::addColumn<int>("expectedFrames");
+
+    // The version read is answered badly: the link never reads the rest.
+    QTest::newRow("stalled") << SimFault::NoAnswer << 1 << 1;
+    QTest::newRow("bad-xor") << SimFault::BadXor << 1 << 1;
+    QTest::newRow("reject") << SimFault::Reject << 1 << 1;
+    // A stall in the middle of the read-all: the frame stays unanswered.
+    QTest::newRow("stalled-mid-read") << SimFault::NoAnswer << 8 << 8;
+}
+
+void TestE2ELink::timeouts()
+{
+    if (qEnvironmentVariableIsSet("VX9_E2E_SEPARATE_TIMEOUTS"))
+        QSKIP("each row runs as its own test, in parallel");
+    QFETCH(SimFault, fault);
+    QFETCH(int, fromFrame);
+    QFETCH(int, expectedFrames);
+
+    SimDeviceConfig config;
+    config.fault = fault;
+    config.faultFromFrame = fromFrame;
+    m_link = std::make_unique<LinkHarness>(config);
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->Link());
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 9000);
+    // Measured from the link start; the stalled frame is written within a
+    // few cycles of it.
+    QVERIFY2(m_link->closedAtMs >= DataCommunication::ReadLimitMs - 100,
+             qPrintable(QString::number(m_link->closedAtMs)));
+    const qint64 margin = 1500;
+    QVERIFY2(m_link->closedAtMs <= DataCommunication::ReadLimitMs + margin + (expectedFrames > 1 ? 500 : 0),
+             qPrintable(QString::number(m_link->closedAtMs)));
+    QCOMPARE(m_link->Frames().size(), expectedFrames);
+    QCOMPARE(m_link->reDataOverCount, 0);
+    if (expectedFrames == 1) {
+        QVERIFY(m_link->processBarRanges.isEmpty());
+        SharedStateLock lock;
+        QVERIFY(g_DevVersion.isEmpty());
+    }
+    QTRY_VERIFY(!m_link->Linked());
+}
+
+void TestE2ELink::answerRules_data()
+{
+    QTest::addColumn<Odd>("odd");
+    QTest::newRow("unknown reply code: the frame goes again") << Odd::UnknownReply;
+    QTest::newRow("data of another group: the frame goes again") << Odd::OtherGroup;
+    QTest::newRow("'R', then data in the same read") << Odd::RejectThenData;
+    QTest::newRow("record longer than the record") << Odd::OversizedRecord;
+    QTest::newRow("channel out of range") << Odd::ChannelOutOfRange;
+    QTest::newRow("slot out of range") << Odd::SlotOutOfRange;
+}
+
+void TestE2ELink::answerRules()
+{
+    QFETCH(Odd, odd);
+    // Frame 2 is the read of block 2; frame 15 the first output record,
+    // frame 22 the last.
+    const int target = odd == Odd::OversizedRecord ? 22 : odd == Odd::ChannelOutOfRange || odd == Odd::SlotOutOfRange ? 15 : 2;
+    ScriptedDevice device([odd, target](const QByteArray &frame, int number) -> QList<QByteArray> {
+        if (number != target)
+            return ScriptedDevice::Normal(frame);
+        QByteArray header = frame;
+        switch (odd) {
+        case Odd::UnknownReply:
+            return { ScriptedDevice::Answer('Z', frame, QByteArray(8, '\x11')) };
+        case Odd::OtherGroup:
+            header[7] = 5;
+            return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(8, '\x11')) };
+        case Odd::RejectThenData:
+            return { ScriptedDevice::Answer(REPLY_REJECT, frame, QByteArray(8, '\0')),
+                     ScriptedDevice::Answer(REPLY_DATA, frame, QByteArray(8, '\x22')) };
+        case Odd::OversizedRecord:
+            // The most the assembly takes: 384 payload bytes.
+            return { ScriptedDevice::Answer(REPLY_DATA, frame, QByteArray(384, '\x5A')) };
+        case Odd::ChannelOutOfRange:
+            header[8] = 9;
+            return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(296, '\x33')) };
+        case Odd::SlotOutOfRange:
+            header[6] = 7;
+            return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(296, '\x33')) };
+        }
+        return {};
+    });
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(device.Start(m_link->BusDir()));
+    GroupData before;
+    {
+        SharedStateLock lock;
+        before = g_CurGroup;
+    }
+    QVERIFY(m_link->LinkAndRead());
+    QCOMPARE(m_link->closedCount, 0);
+
+    QStringList frames;
+    for (const QByteArray &f : device.ReceivedFrames())
+        frames.append(DescribeFrame(f));
+    const bool resent = odd == Odd::UnknownReply || odd == Odd::OtherGroup;
+    QStringList expected = QStringList { "R 9:4.0@0" } + kReadAll;
+    if (resent)
+        expected.insert(1, QStringLiteral("R 9:2.0@0"));
+    QCOMPARE(frames.mid(0, expected.size()), expected);
+
+    SharedStateLock lock;
+    switch (odd) {
+    case Odd::UnknownReply:
+    case Odd::OtherGroup:
+        // Nothing of the odd answer was stored; the repeat got zeros.
+        QCOMPARE(g_SysData.source, uint8_t(0));
+        break;
+    case Odd::RejectThenData:
+        QCOMPARE(g_SysData.source, uint8_t(0x22));
+        break;
+    case Odd::OversizedRecord:
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_CurGroup.output[7]), int(sizeof(OutputData))),
+                 QByteArray(int(sizeof(OutputData)), '\x5A'));
+        QVERIFY(SameOutputs(g_DevGroup, g_CurGroup));
+        break;
+    case Odd::ChannelOutOfRange:
+    case Odd::SlotOutOfRange:
+        // Nothing stored for channel 0, and the frame was still taken.
+        QVERIFY(std::memcmp(&g_CurGroup.output[0], &before.output[0], sizeof(OutputData)) == 0);
+        break;
+    }
+}
+
+void TestE2ELink::stopDuringBlockedRead()
+{
+    // The thread waits for an answer that never comes; stopping joins it
+    // while the device is still open, and reports no lost link.
+    SimDeviceConfig config;
+    config.fault = SimFault::NoAnswer;
+    m_link = std::make_unique<LinkHarness>(config);
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->Link());
+    QVERIFY(m_link->Device().WaitForFrames(1, 5000));
+    QTest::qWait(200);
+    DataCommunication *comm = m_link->Comm();
+    QVERIFY(comm->isRunning());
+    comm->StopComm();
+    QVERIFY(comm->isFinished());
+    QCOMPARE(g_HidOpen.load(), uint8_t(1));
+    m_link->Unlink();
+    QCOMPARE(m_link->closedCount, 0);
+    QCOMPARE(g_HidOpen.load(), uint8_t(0));
+}
+
+void TestE2ELink::unlinkedThreadSleeps()
+{
+    // A thread that is not linked waits without using the processor, and
+    // stopping it joins it at once.
+    g_USBLinked = 0;
+    auto *comm = new DataCommunication;
+    comm->start();
+    QTest::qWait(300);
+    struct timespec t0 {}, t1 {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
+    QTest::qWait(500);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
+    const double cpuMs = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+    QVERIFY2(cpuMs < 100, qPrintable(QString::number(cpuMs)));
+    QElapsedTimer stop;
+    stop.start();
+    comm->StopComm();
+    QVERIFY(comm->isFinished());
+    QVERIFY(stop.elapsed() < 1000);
+    delete comm;
+}
+
+QTEST_GUILESS_MAIN(TestE2ELink)
+#include "tst_e2e_link.moc"
