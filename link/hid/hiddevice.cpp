@@ -100,6 +100,8 @@ bool isSocket(const QString &path)
 void enumerateSimBus(QList<HidDeviceInfo> *out)
 {
     const QDir dir(SimBus::BusDir());
+    if (!SimBus::IsPrivateBusDir(dir.path()))
+        return;
     const QStringList names = dir.entryList(
         { QStringLiteral("*") + QLatin1String(SimBus::kSuffix) }, QDir::System | QDir::Files, QDir::Name);
     for (const QString &name : names) {

@@ -19,16 +19,24 @@ QString BusDir()
     return QStringLiteral("/tmp/vx9-simbus-%1").arg(uint(getuid()));
 }
 
+bool IsPrivateBusDir(const QString &dir)
+{
+    // Anyone who can write the folder could plant a device there.
+    struct stat st;
+    return lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool EnsureBusDir(const QString &dir)
 {
     const QByteArray native = QFile::encodeName(dir);
     struct stat st;
-    if (stat(native.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    if (!QDir().mkpath(dir))
-        return false;
-    chmod(native.constData(), 0700);
-    return true;
+    if (lstat(native.constData(), &st) != 0) {
+        if (!QDir().mkpath(dir))
+            return false;
+        chmod(native.constData(), 0700);
+    }
+    return IsPrivateBusDir(dir);
 }
 
 static QString hex4(uint16_t v)

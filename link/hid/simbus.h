@@ -28,8 +28,12 @@ struct Ids {
 
 // $VX9_SIM_BUS, else $XDG_RUNTIME_DIR/vx9-simbus, else /tmp/vx9-simbus-<uid>.
 QString BusDir();
-// Creates the folder (mode 0700) when missing; false when it cannot be made.
+// Creates the folder (mode 0700) when missing; false when it cannot be made
+// or is not private (see IsPrivateBusDir).
 bool EnsureBusDir(const QString &dir);
+// The folder is a real directory of this user that no one else can write.
+// Devices in any other folder are not listed.
+bool IsPrivateBusDir(const QString &dir);
 
 // "<name>_<vid>_<pid>_<release>.hid" with four lower-case hex digits each.
 QString SocketName(const QString &name, const Ids &ids);

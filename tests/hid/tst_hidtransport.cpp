@@ -138,6 +138,21 @@ private slots:
         QCOMPARE(info.version, rel);
     }
 
+    // A bus folder others can write could hold a planted device.
+    void sharedBusFolderIsNotUsed()
+    {
+        SimDevice *dev = addDevice(QStringLiteral("d"), 0x0483, 0x5750, 0x0200);
+        QVERIFY(EnumHidDevices());
+        QFile::Permissions own = QFile::permissions(m_bus.path());
+        QVERIFY(QFile::setPermissions(m_bus.path(), own | QFile::WriteOther | QFile::ReadOther | QFile::ExeOther));
+        const bool listed = EnumHidDevices();
+        QVERIFY(!SimBus::EnsureBusDir(m_bus.path()));
+        QVERIFY(QFile::setPermissions(m_bus.path(), own));
+        QVERIFY(!listed);
+        QVERIFY(EnumHidDevices());
+        QCOMPARE(g_DevicePathList, QStringList { dev->Path() });
+    }
+
     void noDeviceClearsTheUsbSettings()
     {
         setSavedPath(QStringLiteral("/gone"));
