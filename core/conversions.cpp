@@ -1,5 +1,6 @@
 #include "conversions.h"
 #include "deviceimage.h"
+#include "sharedstate.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -203,7 +204,12 @@ double DelayToUnit(int ch, int unit)
 {
     if (ch < 0 || ch >= OUTPUT_COUNT)
         return 0.0;
-    return DelayRawToUnit(g_CurGroup.output[ch].delay, unit);
+    int raw;
+    {
+        const SharedStateLock lock;
+        raw = g_CurGroup.output[ch].delay;
+    }
+    return DelayRawToUnit(raw, unit);
 }
 
 double RoundToDecimals(double x, int n)
@@ -278,6 +284,7 @@ void CopyOutChannel(int from, int to)
 {
     if (from < 0 || from >= OUTPUT_COUNT || to < 0 || to >= OUTPUT_COUNT || from == to)
         return;
+    const SharedStateLock lock;
     const OutputData &src = g_CurGroup.output[from];
     OutputData &dst = g_CurGroup.output[to];
     std::memcpy(dst.bands, src.bands, sizeof dst.bands);
@@ -316,6 +323,7 @@ static int pairRowOf(int type)
 
 bool FindLRPairs()
 {
+    const SharedStateLock lock;
     for (auto &p : g_LRPair)
         p.used = 0;
     const uint8_t *types = g_SysData.speaker_type;
@@ -348,6 +356,7 @@ bool FindLRPairs()
 
 bool HasLRPartners()
 {
+    const SharedStateLock lock;
     if (!HasSpeakerType())
         return false;
     const uint8_t *types = g_SysData.speaker_type;

@@ -1,5 +1,6 @@
 #include "deviceimage.h"
 #include "protocol.h"
+#include "sharedstate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -152,6 +153,7 @@ static void setDefaultReserved(GroupData &g)
 
 void InitDefaultData()
 {
+    const SharedStateLock lock;
     for (auto &p : g_MCUPreset) {
         std::memset(p.group_name, ' ', 15);
         p.group_name[15] = 0;
@@ -206,6 +208,7 @@ void SetTypeDefaultXover(int ch)
 {
     if (ch < 0 || ch >= OUTPUT_COUNT)
         return;
+    const SharedStateLock lock;
     const int t = g_SysData.speaker_type[ch];
     int hp, lp;
     if (t == 0) { hp = 20; lp = 20000; }
@@ -236,6 +239,7 @@ void SetTypeDefaultMix(int ch)
         { 19, 21, 50, { 0, 1, 2, 3, 14, 15 }, 6 },
         { 24, 24, 100, { 0, 1, 2, 3, 14, 15 }, 6 },
     };
+    const SharedStateLock lock;
     const int t = g_SysData.speaker_type[ch];
     for (const MixRow &row : rows) {
         if (t < row.from || t > row.to)
@@ -250,6 +254,7 @@ void SetTypeDefaultMix(int ch)
 
 void ResetSpeakerTypes()
 {
+    const SharedStateLock lock;
     std::memcpy(g_SysData.speaker_type, kDefaultSpeakerTypes, OUTPUT_COUNT);
     std::memset(g_SysData.block7_b0_3, 0, 4);
 }
@@ -276,6 +281,7 @@ void ResetEQLinkOn()
 
 static int notFlat(const GroupData &g, int ch, int group)
 {
+    const SharedStateLock lock;
     if (group == 4) {
         if (ch < 0 || ch >= OUTPUT_COUNT)
             return 0;
@@ -302,6 +308,7 @@ int IsSavedEQNotFlat(int ch, int group)
 
 int HasSpeakerType()
 {
+    const SharedStateLock lock;
     for (uint8_t t : g_SysData.speaker_type)
         if (t != 0)
             return 1;

@@ -243,6 +243,8 @@ extern double g_SampleTime;
 
 enum DelayUnit { DELAY_UNIT_MS = 4, DELAY_UNIT_CM = 5, DELAY_UNIT_INCH = 6 };
 
+// The helpers below that touch shared items take the SharedStateLock
+// themselves, as do those of conversions.h.
 void InitDefaultData();
 void SetTypeDefaultXover(int ch);
 void SetTypeDefaultMix(int ch);

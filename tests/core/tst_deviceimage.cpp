@@ -1,8 +1,14 @@
+#include "conversions.h"
 #include "deviceimage.h"
 #include "protocol.h"
+#include "sharedstate.h"
 
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <thread>
 
 class TstDeviceImage : public QObject
 {
@@ -20,6 +26,8 @@ private slots:
     void boundedStore();
     void flatness();
     void speakerTypeResets();
+    void helpersWaitForSharedLock_data();
+    void helpersWaitForSharedLock();
 };
 
 void TstDeviceImage::defaultsAfterInit()
@@ -218,6 +226,57 @@ void TstDeviceImage::speakerTypeResets()
     ResetEQLinkOn();
     QCOMPARE(g_EQLinkOn, 0);
     QCOMPARE(g_EQLinkGroup[0], 4);
+}
+
+// Helpers that read or write the shared image are called by screens while
+// the communication thread scans and stores it: each must take the lock.
+using SharedHelper = void (*)();
+Q_DECLARE_METATYPE(SharedHelper)
+
+void TstDeviceImage::helpersWaitForSharedLock_data()
+{
+    QTest::addColumn<SharedHelper>("helper");
+    QTest::newRow("InitDefaultData") << SharedHelper([] { InitDefaultData(); });
+    QTest::newRow("SetTypeDefaultXover") << SharedHelper([] { SetTypeDefaultXover(0); });
+    QTest::newRow("SetTypeDefaultMix") << SharedHelper([] { SetTypeDefaultMix(0); });
+    QTest::newRow("ResetSpeakerTypes") << SharedHelper([] { ResetSpeakerTypes(); });
+    QTest::newRow("IsEQNotFlat") << SharedHelper([] { IsEQNotFlat(0, 4); });
+    QTest::newRow("HasSpeakerType") << SharedHelper([] { HasSpeakerType(); });
+    QTest::newRow("DelayToUnit") << SharedHelper([] { DelayToUnit(0, DELAY_UNIT_MS); });
+    QTest::newRow("CopyOutChannel") << SharedHelper([] { CopyOutChannel(0, 1); });
+    QTest::newRow("FindLRPairs") << SharedHelper([] { FindLRPairs(); });
+    QTest::newRow("HasLRPartners") << SharedHelper([] { HasLRPartners(); });
+}
+
+void TstDeviceImage::helpersWaitForSharedLock()
+{
+    QFETCH(SharedHelper, helper);
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    bool release = false;
+    std::thread other([&] {
+        const SharedStateLock lock;
+        std::unique_lock<std::mutex> lk(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lk, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lk(m);
+        cv.wait(lk, [&] { return held; });
+    }
+    auto call = std::async(std::launch::async, helper);
+    // While the other thread holds the lock the helper must not get through.
+    const bool ranUnlocked = call.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+    {
+        std::lock_guard<std::mutex> lk(m);
+        release = true;
+    }
+    cv.notify_all();
+    other.join();
+    call.get();
+    QVERIFY(!ranUnlocked);
 }
 
 QTEST_APPLESS_MAIN(TstDeviceImage)
