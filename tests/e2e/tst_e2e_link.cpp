@@ -78,6 +78,7 @@ enum class Op {
 
 // Answers the simulated device never gives.
 enum class Odd {
+    LongMeterAnswer,
     UnknownReply,
     OtherGroup,
     RejectThenData,
@@ -571,6 +572,7 @@ void TestE2ELink::timeouts()
 void TestE2ELink::answerRules_data()
 {
     QTest::addColumn<Odd>("odd");
+    QTest::newRow("meter answer of 40 bytes") << Odd::LongMeterAnswer;
     QTest::newRow("unknown reply code: the frame goes again") << Odd::UnknownReply;
     QTest::newRow("data of another group: the frame goes again") << Odd::OtherGroup;
     QTest::newRow("'R', then data in the same read") << Odd::RejectThenData;
@@ -583,13 +585,24 @@ void TestE2ELink::answerRules()
 {
     QFETCH(Odd, odd);
     // Frame 2 is the read of block 2; frame 15 the first output record,
-    // frame 22 the last.
-    const int target = odd == Odd::OversizedRecord ? 22 : odd == Odd::ChannelOutOfRange || odd == Odd::SlotOutOfRange ? 15 : 2;
+    // frame 22 the last, frame 23 the first meter poll.
+    const int target = odd == Odd::LongMeterAnswer ? 23
+        : odd == Odd::OversizedRecord ? 22
+        : odd == Odd::ChannelOutOfRange || odd == Odd::SlotOutOfRange ? 15 : 2;
     ScriptedDevice device([odd, target](const QByteArray &frame, int number) -> QList<QByteArray> {
+        // Later polls are only acknowledged, so the one meter answer stays.
+        if (odd == Odd::LongMeterAnswer && number > target)
+            return { ScriptedDevice::Answer(REPLY_ACK, frame, QByteArray(8, '\0')) };
         if (number != target)
             return ScriptedDevice::Normal(frame);
         QByteArray header = frame;
         switch (odd) {
+        case Odd::LongMeterAnswer: {
+            QByteArray levels;
+            for (int i = 0; i < 40; ++i)
+                levels.append(char(i + 1));
+            return { ScriptedDevice::Answer(REPLY_DATA, frame, levels) };
+        }
         case Odd::UnknownReply:
             return { ScriptedDevice::Answer('Z', frame, QByteArray(8, '\x11')) };
         case Odd::OtherGroup:
@@ -629,8 +642,17 @@ void TestE2ELink::answerRules()
         expected.insert(1, QStringLiteral("R 9:2.0@0"));
     QCOMPARE(frames.mid(0, expected.size()), expected);
 
+    if (odd == Odd::LongMeterAnswer) {
+        QTRY_VERIFY(device.ReceivedFrames().size() >= target + 3);
+        QCOMPARE(m_link->lampCount, 1);
+    }
     SharedStateLock lock;
     switch (odd) {
+    case Odd::LongMeterAnswer:
+        // The first 30 values, nothing past the meter array.
+        for (int i = 0; i < LAMP_COUNT; ++i)
+            QCOMPARE(g_LampData[i], i + 1);
+        break;
     case Odd::UnknownReply:
     case Odd::OtherGroup:
         // Nothing of the odd answer was stored; the repeat got zeros.
