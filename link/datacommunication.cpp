@@ -450,10 +450,16 @@ void DataCommunication::StoreMusic(int slot, int ch, int dataId, const uint8_t *
 
 void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, int n)
 {
+    // The version is checked whatever the slot: the connect depends on it.
+    if (id == SYS_ID_VERSION) {
+        CheckVersion(payload, n);
+        return;
+    }
+    // No slot above 6 exists; such an answer stores nothing.
+    if (slot > kSlotMax)
+        return;
     switch (id) {
     case SYS_ID_NAME: {
-        if (slot > kSlotMax)
-            return;
         SharedStateLock lock;
         StoreDeviceName(slot == 0 ? g_CurGroup.group_name : g_MCUPreset[slot - 1].group_name, payload, n);
         return;
@@ -468,9 +474,6 @@ void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, in
         emit reLampDataOver();
         return;
     }
-    case SYS_ID_VERSION:
-        CheckVersion(payload, n);
-        return;
     default:
         break;
     }

@@ -97,6 +97,13 @@ bool isSocket(const QString &path)
     return stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// A socket counts as a device only in a folder no one else can write, however
+// its path reached us (enumeration, an arrival, a saved path).
+bool inPrivateBus(const QString &socketPath)
+{
+    return SimBus::IsPrivateBusDir(QFileInfo(socketPath).absolutePath());
+}
+
 void enumerateSimBus(QList<HidDeviceInfo> *out)
 {
     const QDir dir(SimBus::BusDir());
@@ -136,7 +143,7 @@ bool HidQueryAttributes(const QString &path, HidDeviceInfo *info)
         return false;
     if (S_ISSOCK(st.st_mode)) {
         SimBus::Ids ids;
-        if (!SimBus::ParseSocketName(QFileInfo(path).fileName(), &ids))
+        if (!inPrivateBus(path) || !SimBus::ParseSocketName(QFileInfo(path).fileName(), &ids))
             return false;
         *info = { path, ids.vid, ids.pid, ids.release };
         return true;
@@ -370,8 +377,13 @@ HidHandle HidOpenExclusive(const QString &path, QString *error)
         *error = QStringLiteral("device not present");
         return nullptr;
     }
-    if (S_ISSOCK(st.st_mode))
+    if (S_ISSOCK(st.st_mode)) {
+        if (!inPrivateBus(path)) {
+            *error = QStringLiteral("bus folder writable by others");
+            return nullptr;
+        }
         return openSimBus(path, error);
+    }
     if (S_ISCHR(st.st_mode))
         return openHidraw(path, error);
     *error = QStringLiteral("not a HID device");

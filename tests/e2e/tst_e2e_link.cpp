@@ -78,12 +78,15 @@ enum class Op {
 
 // Answers the simulated device never gives.
 enum class Odd {
+    LongMeterAnswer,
     UnknownReply,
     OtherGroup,
     RejectThenData,
     OversizedRecord,
     ChannelOutOfRange,
     SlotOutOfRange,
+    SystemSlotOutOfRange,
+    MeterSlotOutOfRange,
 };
 
 Q_DECLARE_METATYPE(Op)
@@ -571,25 +574,40 @@ void TestE2ELink::timeouts()
 void TestE2ELink::answerRules_data()
 {
     QTest::addColumn<Odd>("odd");
+    QTest::newRow("meter answer of 40 bytes") << Odd::LongMeterAnswer;
     QTest::newRow("unknown reply code: the frame goes again") << Odd::UnknownReply;
     QTest::newRow("data of another group: the frame goes again") << Odd::OtherGroup;
     QTest::newRow("'R', then data in the same read") << Odd::RejectThenData;
     QTest::newRow("record longer than the record") << Odd::OversizedRecord;
     QTest::newRow("channel out of range") << Odd::ChannelOutOfRange;
     QTest::newRow("slot out of range") << Odd::SlotOutOfRange;
+    QTest::newRow("system block with slot 7") << Odd::SystemSlotOutOfRange;
+    QTest::newRow("meters with slot 7") << Odd::MeterSlotOutOfRange;
 }
 
 void TestE2ELink::answerRules()
 {
     QFETCH(Odd, odd);
     // Frame 2 is the read of block 2; frame 15 the first output record,
-    // frame 22 the last.
-    const int target = odd == Odd::OversizedRecord ? 22 : odd == Odd::ChannelOutOfRange || odd == Odd::SlotOutOfRange ? 15 : 2;
-    ScriptedDevice device([odd, target](const QByteArray &frame, int number) -> QList<QByteArray> {
+    // frame 22 the last, frame 23 the first meter poll.
+    const bool meters = odd == Odd::LongMeterAnswer || odd == Odd::MeterSlotOutOfRange;
+    const int target = meters ? 23
+        : odd == Odd::OversizedRecord ? 22
+        : odd == Odd::ChannelOutOfRange || odd == Odd::SlotOutOfRange ? 15 : 2;
+    ScriptedDevice device([odd, target, meters](const QByteArray &frame, int number) -> QList<QByteArray> {
+        // Later polls are only acknowledged, so the one meter answer stays.
+        if (meters && number > target)
+            return { ScriptedDevice::Answer(REPLY_ACK, frame, QByteArray(8, '\0')) };
         if (number != target)
             return ScriptedDevice::Normal(frame);
         QByteArray header = frame;
         switch (odd) {
+        case Odd::LongMeterAnswer: {
+            QByteArray levels;
+            for (int i = 0; i < 40; ++i)
+                levels.append(char(i + 1));
+            return { ScriptedDevice::Answer(REPLY_DATA, frame, levels) };
+        }
         case Odd::UnknownReply:
             return { ScriptedDevice::Answer('Z', frame, QByteArray(8, '\x11')) };
         case Odd::OtherGroup:
@@ -607,15 +625,23 @@ void TestE2ELink::answerRules()
         case Odd::SlotOutOfRange:
             header[6] = 7;
             return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(296, '\x33')) };
+        case Odd::SystemSlotOutOfRange:
+            header[6] = 7;
+            return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(8, '\x44')) };
+        case Odd::MeterSlotOutOfRange:
+            header[6] = 7;
+            return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(30, '\x44')) };
         }
         return {};
     });
     m_link = std::make_unique<LinkHarness>();
     QVERIFY(device.Start(m_link->BusDir()));
     GroupData before;
+    SysData beforeSys;
     {
         SharedStateLock lock;
         before = g_CurGroup;
+        beforeSys = g_SysData;
     }
     QVERIFY(m_link->LinkAndRead());
     QCOMPARE(m_link->closedCount, 0);
@@ -629,8 +655,17 @@ void TestE2ELink::answerRules()
         expected.insert(1, QStringLiteral("R 9:2.0@0"));
     QCOMPARE(frames.mid(0, expected.size()), expected);
 
+    if (meters) {
+        QTRY_VERIFY(device.ReceivedFrames().size() >= target + 3);
+        QCOMPARE(m_link->lampCount, odd == Odd::LongMeterAnswer ? 1 : 0);
+    }
     SharedStateLock lock;
     switch (odd) {
+    case Odd::LongMeterAnswer:
+        // The first 30 values, nothing past the meter array.
+        for (int i = 0; i < LAMP_COUNT; ++i)
+            QCOMPARE(g_LampData[i], i + 1);
+        break;
     case Odd::UnknownReply:
     case Odd::OtherGroup:
         // Nothing of the odd answer was stored; the repeat got zeros.
@@ -648,6 +683,14 @@ void TestE2ELink::answerRules()
     case Odd::SlotOutOfRange:
         // Nothing stored for channel 0, and the frame was still taken.
         QVERIFY(std::memcmp(&g_CurGroup.output[0], &before.output[0], sizeof(OutputData)) == 0);
+        break;
+    case Odd::SystemSlotOutOfRange:
+        // Block 2 kept what it had, and the read was not repeated.
+        QVERIFY(std::memcmp(SysBlock(g_SysData, SYS_ID_SOURCE), SysBlock(beforeSys, SYS_ID_SOURCE), SYS_BLOCK_SIZE) == 0);
+        break;
+    case Odd::MeterSlotOutOfRange:
+        for (int i = 0; i < LAMP_COUNT; ++i)
+            QCOMPARE(g_LampData[i], 0);
         break;
     }
 }

@@ -146,9 +146,16 @@ private slots:
         QFile::Permissions own = QFile::permissions(m_bus.path());
         QVERIFY(QFile::setPermissions(m_bus.path(), own | QFile::WriteOther | QFile::ReadOther | QFile::ExeOther));
         const bool listed = EnumHidDevices();
-        QVERIFY(!SimBus::EnsureBusDir(m_bus.path()));
+        const bool ensured = SimBus::EnsureBusDir(m_bus.path());
+        // Nor does an arrival or a remembered path reach it.
+        const bool arrivedOpens = OpenArrivedDevice(dev->Path());
+        const bool opens = bool(HidOpenExclusive(dev->Path()));
         QVERIFY(QFile::setPermissions(m_bus.path(), own));
         QVERIFY(!listed);
+        QVERIFY(!ensured);
+        QVERIFY(!arrivedOpens);
+        QVERIFY(!opens);
+        QCOMPARE(int(g_HidOpen), 0);
         QVERIFY(EnumHidDevices());
         QCOMPARE(g_DevicePathList, QStringList { dev->Path() });
     }

@@ -148,6 +148,26 @@ private slots:
                  Hex("93 93 93 EE 53 01 00 09 02 00 00 00 08 00 01 00 3C 3C 3C 3C 3C 3C 50 AA"));
     }
 
+    // The program takes the log as it goes, so a device polled for hours
+    // keeps no history; what is taken is not seen again, nothing is lost.
+    void takingTheLogEmptiesIt()
+    {
+        QVERIFY(startDevice({}));
+        const QByteArray version = readFrame(0, 9, 4, 0);
+        const QByteArray block2 = readFrame(0, 9, 2, 0);
+        QVERIFY(wellFormed(Talk(*m_h, version)));
+        QVERIFY(wellFormed(Talk(*m_h, block2)));
+        const QVector<SimFrameRecord> first = m_dev->TakeReceivedFrames();
+        QCOMPARE(first.size(), 2);
+        QCOMPARE(first[0].frame, version);
+        QCOMPARE(first[1].frame, block2);
+        QVERIFY(m_dev->ReceivedFrames().isEmpty());
+        QVERIFY(wellFormed(Talk(*m_h, block2)));
+        const QVector<SimFrameRecord> second = m_dev->TakeReceivedFrames();
+        QCOMPARE(second.size(), 1);
+        QCOMPARE(second[0].frame, block2);
+    }
+
     void wholeRecordsRoundTrip()
     {
         QVERIFY(startDevice({}));

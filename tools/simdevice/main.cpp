@@ -77,24 +77,21 @@ int main(int argc, char *argv[])
         devices.push_back(std::move(dev));
     }
 
-    if (parser.isSet(verbose)) {
-        // Print frames as they come, until a stop signal.
-        std::vector<int> printed(devices.size(), 0);
-        timespec tick { 0, 100 * 1000 * 1000 };
-        QTextStream out(stdout);
-        while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
-            for (size_t i = 0; i < devices.size(); ++i) {
-                const auto frames = devices[i]->ReceivedFrames();
-                for (int k = printed[i]; k < frames.size(); ++k)
-                    out << devices[i]->Path().section(QLatin1Char('/'), -1) << (frames[k].valid ? " " : " BAD ")
-                        << frames[k].frame.toHex(' ') << '\n';
-                printed[i] = frames.size();
-            }
-            out.flush();
+    // The devices log every frame, and the meters are polled all the time:
+    // take the log as it grows so a long run does not.
+    const bool print = parser.isSet(verbose);
+    timespec tick { 0, 100 * 1000 * 1000 };
+    QTextStream out(stdout);
+    while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
+        for (const auto &dev : devices) {
+            const auto frames = dev->TakeReceivedFrames();
+            if (!print)
+                continue;
+            for (const SimFrameRecord &f : frames)
+                out << dev->Path().section(QLatin1Char('/'), -1) << (f.valid ? " " : " BAD ")
+                    << f.frame.toHex(' ') << '\n';
         }
-    } else {
-        int sig = 0;
-        sigwait(&stopSignals, &sig);
+        out.flush();
     }
     for (auto &dev : devices)
         dev->Stop();

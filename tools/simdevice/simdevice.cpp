@@ -295,6 +295,14 @@ QVector<SimFrameRecord> SimDevice::ReceivedFrames() const
     return copy;
 }
 
+QVector<SimFrameRecord> SimDevice::TakeReceivedFrames()
+{
+    QVector<SimFrameRecord> taken;
+    std::lock_guard<std::mutex> lock(d->mutex);
+    taken.swap(d->log);
+    return taken;
+}
+
 void SimDevice::ClearLog()
 {
     std::lock_guard<std::mutex> lock(d->mutex);

@@ -89,6 +89,8 @@ public:
     SimDeviceState State() const;
     void SetState(const SimDeviceState &state);   // the settings part only
     QVector<SimFrameRecord> ReceivedFrames() const;
+    // The log so far, emptied in the same step: a long run keeps no history.
+    QVector<SimFrameRecord> TakeReceivedFrames();
     void ClearLog();
     // Waits until at least n frames have been received in all.
     bool WaitForFrames(int n, int timeoutMs) const;
