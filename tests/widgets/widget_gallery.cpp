@@ -243,7 +243,7 @@ int main(int argc, char *argv[])
             s->setStep(k.step);
         s->setOffset(k.offset);
         if (k.special)
-            s->setSpecialValueText(QString::fromUtf8(k.special));
+            s->setSpecialValueText(NumSpin::tr(k.special));
         s->setSpinValue(k.raw);
         s->setStyleSheet("color:#e0e6ec; background:#2a3036");
         spins->addWidget(s, 0, col);
