@@ -45,6 +45,7 @@ private slots:
     void ownTexts();
     void msgBoxButtonShowsWholePicture_data();
     void msgBoxButtonShowsWholePicture();
+    void spinLooksAlikeBeforeAndAfterFocus();
 };
 
 namespace {
@@ -331,6 +332,35 @@ void TstWidgetSkin::msgBoxButtonShowsWholePicture()
                  qPrintable(QStringLiteral("at %1,%2: %3, picture %4")
                                 .arg(p.x()).arg(p.y()).arg(got.name(), want.name())));
     }
+}
+
+// A value box looks the same before it is first clicked as after: the
+// panel behind it shows through.
+void TstWidgetSkin::spinLooksAlikeBeforeAndAfterFocus()
+{
+    QWidget panel;
+    panel.setObjectName(QStringLiteral("panel"));
+    panel.setStyleSheet(QStringLiteral("QWidget#panel{background:#800000}"));
+    panel.resize(200, 60);
+    auto *spin = new NumSpin(&panel);
+    spin->setGeometry(10, 10, 70, 22);
+    spin->setSpinRange(0, 600);
+    spin->setValueType(NumType_CHVolume);
+    spin->setStep(10);
+    spin->setOffset(600);
+    spin->setSpinValue(455);
+    auto *other = new NumSpin(&panel);
+    other->setGeometry(100, 10, 70, 22);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto look = [&] { return panel.grab(spin->geometry()).toImage(); };
+    const QImage before = look();
+    QCOMPARE(before.pixelColor(4, 5).name(), QStringLiteral("#800000"));
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    other->setFocus();
+    QTRY_VERIFY(!spin->hasFocus());
+    QCOMPARE(look(), before);
 }
 
 QTEST_MAIN(TstWidgetSkin)
