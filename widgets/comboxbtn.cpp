@@ -67,6 +67,14 @@ void ComBoxBtn::popupTop()
         showPopup();
 }
 
+void ComBoxBtn::showPopup()
+{
+    // The toolkit opens the list itself for a press on the drop-down arrow,
+    // which the face picture covers, or for F4 and Alt+Down.
+    if (count() >= 2)
+        QComboBox::showPopup();
+}
+
 void ComBoxBtn::paintEvent(QPaintEvent *event)
 {
     QComboBox::paintEvent(event);

@@ -41,6 +41,9 @@ public:
 
     void setPixmaps(const QString &normal, const QString &hover);
     bool isHover() const { return m_hover; }
+    // Opens the list only when there is a choice, on every path (the face,
+    // the arrow beside it, the keyboard).
+    void showPopup() override;
 
 public slots:
     void popupTop();

@@ -114,6 +114,9 @@ NumSpin::NumSpin(QWidget *parent)
     setFocusPolicy(Qt::ClickFocus);
     // Typed text is read once, at the commit.
     setKeyboardTracking(false);
+    // The look a focus change gives, from the start: else a box would keep
+    // the plain spin-box background until it is first clicked.
+    setStyleSheet(SpinFocusOutStyle);
 }
 
 void NumSpin::setSpinRange(int min, int max)

@@ -172,9 +172,10 @@ void PixmapSlider::mousePressEvent(QMouseEvent *event)
     const int half = (m_vertical ? m_handleHeight : m_handleWidth) / 2;
     if (std::abs(m_grabOffset) > half)
         m_grabOffset = 0;
+    m_dragAt = holdToTrack(axisOf(pos) - m_grabOffset);
 
     if (drawable()) {
-        const int at = holdToTrack(axisOf(pos) - m_grabOffset);
+        const int at = m_dragAt;
         if (at != centre) {
             const int target = valueAt(at);
             const bool up = m_vertical ? target > m_value : target >= m_value;
@@ -201,11 +202,14 @@ void PixmapSlider::mouseMoveEvent(QMouseEvent *event)
     if (m_dragging && drawable()) {
         const int at = holdToTrack(axisOf(event->localPos().toPoint()) - m_grabOffset);
         // The value follows the pointer also where a neighbouring value
-        // shares the handle position; else a drag could stop short of the
-        // end value.
+        // shares the handle position, else a drag could stop short of the
+        // end value; but only once the pointer has moved along the axis: a
+        // press on the handle that merely jitters must not change a value
+        // that does not sit exactly on a pixel.
         const int target = valueAt(at);
-        if (at != handleCentre(m_value) || target != m_value)
+        if (at != handleCentre(m_value) || (at != m_dragAt && target != m_value))
             setValue(target, true);
+        m_dragAt = at;
     }
     QWidget::mouseMoveEvent(event);
     if (m_dragging)

@@ -62,6 +62,7 @@ private:
     bool m_dragging = false;
     bool m_disabledLook = false;
     int m_grabOffset = 0;
+    int m_dragAt = 0;   // the held pointer position of the last press or drag move
     bool m_vertical = false;
     int m_step = 1;
     int m_value = 0;

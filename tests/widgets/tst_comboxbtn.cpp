@@ -70,6 +70,16 @@ void TstComBoxBtn::opensOnlyWithAChoice()
     QTest::mouseClick(box.lineEdit(), Qt::LeftButton);
     QCOMPARE(box.view()->isVisible(), opens);
     box.hidePopup();
+
+    // The drop-down arrow beside the face text, under the face picture.
+    const QPoint arrow(box.width() - 3, box.height() / 2);
+    QVERIFY(!box.lineEdit()->geometry().contains(arrow));
+    QTest::mouseClick(&box, Qt::LeftButton, Qt::NoModifier, arrow);
+    QCOMPARE(box.view()->isVisible(), opens);
+    box.hidePopup();
+    QTest::keyClick(&box, Qt::Key_F4);
+    QCOMPARE(box.view()->isVisible(), opens);
+    box.hidePopup();
 }
 
 void TstComBoxBtn::faceIsReadOnlyAndClickable()

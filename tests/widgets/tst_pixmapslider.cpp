@@ -21,6 +21,8 @@ private slots:
     void handleCentre();
     void dragEveryPixel_data();
     void dragEveryPixel();
+    void pressOnHandleKeepsValue_data();
+    void pressOnHandleKeepsValue();
     void clickSteps_data();
     void clickSteps();
     void setValueHolds();
@@ -190,6 +192,46 @@ void TstPixmapSlider::dragEveryPixel()
     QCOMPARE(slider.value(), setup.min);   // no drag after the release
     for (const QList<QVariant> &args : changes)
         QVERIFY(args.at(0).toInt() >= setup.min && args.at(0).toInt() <= setup.max);
+}
+
+void TstPixmapSlider::pressOnHandleKeepsValue_data()
+{
+    QTest::addColumn<Setup>("setup");
+    addScreens();
+}
+
+void TstPixmapSlider::pressOnHandleKeepsValue()
+{
+    // A value from the device that does not sit exactly on a pixel: a press
+    // on the handle and a pointer that wobbles across the axis (as a hand
+    // does) must leave it alone. Moving along the axis then drags.
+    QFETCH(Setup, setup);
+    Slider s(*m_pictures, setup);
+    PixmapSlider &slider = s.slider;
+    int value = setup.min;
+    while (value <= setup.max && slider.valueAt(slider.handleCentre(value)) == value)
+        ++value;
+    if (value > setup.max)
+        QSKIP("every value of this slider sits on a pixel");
+    slider.setValue(value);
+    s.paint();
+    const bool vertical = slider.isVertical();
+    const int c = slider.handleCentre(value);
+    const int across = vertical ? setup.left + setup.hw / 2 : setup.top + setup.hh / 2;
+    auto point = [&](int along, int off) {
+        return vertical ? QPoint(across + off, along) : QPoint(along, across + off);
+    };
+    QSignalSpy changes(&slider, &PixmapSlider::valueChanged);
+    sendMouse(&slider, QEvent::MouseButtonPress, point(c, 0), Qt::LeftButton);
+    for (int off : { 1, -1, 2, 0 })
+        sendMouse(&slider, QEvent::MouseMove, point(c, off), Qt::LeftButton);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(slider.value(), value);
+
+    const int step = vertical ? -1 : 1;   // towards larger values
+    sendMouse(&slider, QEvent::MouseMove, point(c + 10 * step, 0), Qt::LeftButton);
+    QVERIFY(slider.value() > value);
+    sendMouse(&slider, QEvent::MouseButtonRelease, point(c + 10 * step, 0), Qt::LeftButton);
 }
 
 void TstPixmapSlider::clickSteps_data()

@@ -1,7 +1,8 @@
 // A window with every control of the widget set in its states, for looking
-// at under Xvfb:  widget_gallery OUT.png [--skin]
+// at under Xvfb:  widget_gallery OUT.png [--skin] [--english]
 // Without --skin the controls use pictures drawn here (one colour per
-// state, labelled); with it, the compiled-in theme.
+// state, labelled); with it, the compiled-in theme. --english loads the
+// compiled-in English translation.
 
 #include "comboxbtn.h"
 #include "custombutton.h"
@@ -12,6 +13,7 @@
 #include "qmsgbox.h"
 #include "testpictures.h"
 
+#include "language.h"
 #include "resources.h"
 #include "theme.h"
 
@@ -114,8 +116,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery.png");
     const bool skin = app.arguments().contains(QStringLiteral("--skin"));
+    const bool english = app.arguments().contains(QStringLiteral("--english"));
     InitVx9Resources();
     LoadTheme(0);
+    if (english)
+        SetLanguage::instance()->setLanguage(1);
     std::unique_ptr<TestPictures> pictures;
     if (!skin) {
         pictures.reset(new TestPictures);
@@ -238,7 +243,7 @@ int main(int argc, char *argv[])
             s->setStep(k.step);
         s->setOffset(k.offset);
         if (k.special)
-            s->setSpecialValueText(QString::fromUtf8(k.special));
+            s->setSpecialValueText(NumSpin::tr(k.special));
         s->setSpinValue(k.raw);
         s->setStyleSheet("color:#e0e6ec; background:#2a3036");
         spins->addWidget(s, 0, col);
@@ -310,10 +315,12 @@ int main(int argc, char *argv[])
     window.show();
 
     // Two message boxes beside the window, shown without their modal loop.
-    QMsgBox clear(nullptr, QStringLiteral("清空输出配置或恢复默认？"), MsgKind_Info, MsgBtn_ClearDefaultCancel, 0);
+    QMsgBox clear(nullptr, english ? QStringLiteral("Clear the output configuration or restore its defaults?")
+                                   : QStringLiteral("清空输出配置或恢复默认？"), MsgKind_Info, MsgBtn_ClearDefaultCancel, 0);
     clear.move(10, window.frameGeometry().bottom() + 20);
     clear.show();
-    QMsgBox yesNo(nullptr, QStringLiteral("是否恢复出厂设置？"), MsgKind_Warn, MsgBtn_YesNo, 0);
+    QMsgBox yesNo(nullptr, english ? QStringLiteral("Restore the factory settings?")
+                                   : QStringLiteral("是否恢复出厂设置？"), MsgKind_Warn, MsgBtn_YesNo, 0);
     yesNo.move(370, window.frameGeometry().bottom() + 20);
     yesNo.show();
 
