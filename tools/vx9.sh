@@ -14,7 +14,7 @@ build="$root/build"
 jobs=$(nproc)
 
 packages=(
-    build-essential cmake ninja-build pkg-config clang
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libudev-dev
     fonts-wqy-microhei fonts-liberation2
