@@ -143,7 +143,7 @@ private slots:
         QVERIFY(wellFormed(version));
         QCOMPARE(version.mid(4, 6), Hex("53 01 00 09 04 00"));
         QVERIFY(payloadOf(version).startsWith("MPTQ-DV1.00\0"));
-        // Source 1 and six master volumes of 60: the Part's answer byte for byte.
+        // Source 1 and six master volumes of 60: the worked answer byte for byte.
         QCOMPARE(Talk(*m_h, readFrame(0, 9, 2, 0)),
                  Hex("93 93 93 EE 53 01 00 09 02 00 00 00 08 00 01 00 3C 3C 3C 3C 3C 3C 50 AA"));
     }
