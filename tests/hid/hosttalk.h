@@ -6,6 +6,7 @@
 // sharing their faults.
 
 #include "hiddevice.h"
+#include "testframe.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -21,23 +22,7 @@ inline QByteArray Hex(const char *text)
 inline QByteArray Frame(uint8_t type, uint8_t slot, uint8_t group, uint8_t id, uint8_t dataId,
                         const QByteArray &payload)
 {
-    QByteArray f = Hex("939393EE");
-    f += char(type);
-    f += char(1);
-    f += char(slot);
-    f += char(group);
-    f += char(id);
-    f += char(dataId);
-    f += QByteArray(2, '\0');
-    f += char(payload.size() & 0xFF);
-    f += char(payload.size() >> 8);
-    f += payload;
-    uint8_t x = 0;
-    for (int i = 4; i < f.size(); ++i)
-        x ^= uint8_t(f.at(i));
-    f += char(x);
-    f += char(0xAA);
-    return f;
+    return TestFrame(type, slot, group, id, dataId, payload);
 }
 
 inline bool Send(HidDevice &h, const QByteArray &frame)

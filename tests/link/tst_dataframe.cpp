@@ -1,5 +1,6 @@
 #include "bufdataproce.h"
 #include "dataframe.h"
+#include "testframe.h"
 #include "deviceimage.h"
 
 #include <QtTest>
@@ -28,23 +29,7 @@ void fill(void *p, int n, int seed)
 // An answer frame as the device sends it, for the receive tests.
 QByteArray answer(uint8_t reply, uint8_t slot, uint8_t group, uint8_t id, uint8_t dataId, const QByteArray &payload)
 {
-    QByteArray f = hex("939393EE");
-    f += char(reply);
-    f += char(g_DevAddr);
-    f += char(slot);
-    f += char(group);
-    f += char(id);
-    f += char(dataId);
-    f += QByteArray(2, '\0');
-    f += char(payload.size() & 0xFF);
-    f += char(payload.size() >> 8);
-    f += payload;
-    uint8_t x = 0;
-    for (int i = 4; i < f.size(); ++i)
-        x ^= uint8_t(f[i]);
-    f += char(x);
-    f += char(FRAME_TAIL);
-    return f;
+    return TestFrame(reply, slot, group, id, dataId, payload);
 }
 
 // Cuts a byte stream into the 64 data bytes of successive reports.

@@ -3,6 +3,7 @@
 // header blocks exactly as they were.
 
 #include "presetfile.h"
+#include "wholeimage.h"
 
 #include "deviceimage.h"
 
@@ -11,32 +12,6 @@
 #include <cstring>
 
 namespace {
-
-struct WholeImage {
-    GroupData cur;
-    GroupData dev;
-    MachinePreset mcu[MCU_PRESET_COUNT];
-    SysData sys;
-    SysData sent;
-
-    void Take()
-    {
-        cur = g_CurGroup;
-        dev = g_DevGroup;
-        std::memcpy(mcu, g_MCUPreset, sizeof mcu);
-        sys = g_SysData;
-        sent = g_SysSent;
-    }
-    void Restore() const
-    {
-        g_CurGroup = cur;
-        g_DevGroup = dev;
-        std::memcpy(g_MCUPreset, mcu, sizeof mcu);
-        g_SysData = sys;
-        g_SysSent = sent;
-    }
-    bool operator==(const WholeImage &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
-};
 
 WholeImage g_Start;
 
@@ -54,7 +29,7 @@ extern "C" const char *__lsan_default_suppressions()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     InitDefaultData();
-    g_Start.Take();
+    g_Start = WholeImage::Take();
     return 0;
 }
 
@@ -69,10 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (bool single : { true, false }) {
         PresetFileInfo info;
         const PresetFileInfo header = info;
-        static WholeImage before, after;
-        before.Take();
+        const WholeImage before = WholeImage::Take();
         const bool loaded = info.LoadPresetBytes(bytes, single);
-        after.Take();
+        const WholeImage after = WholeImage::Take();
         if (loaded) {
             if (std::memcmp(&g_CurGroup, &g_DevGroup, sizeof(GroupData)) != 0)
                 std::abort();

@@ -1,4 +1,5 @@
 #include "presetfile.h"
+#include "wholeimage.h"
 
 #include "conversions.h"
 #include "deviceimage.h"
@@ -19,27 +20,6 @@
 
 namespace {
 
-// Everything a load may touch, to prove a refused file touched nothing.
-struct WholeImage {
-    GroupData cur;
-    GroupData dev;
-    MachinePreset mcu[MCU_PRESET_COUNT];
-    SysData sys;
-    SysData sent;
-
-    static WholeImage Take()
-    {
-        SharedStateLock lock;
-        WholeImage w;
-        w.cur = g_CurGroup;
-        w.dev = g_DevGroup;
-        std::memcpy(w.mcu, g_MCUPreset, sizeof w.mcu);
-        w.sys = g_SysData;
-        w.sent = g_SysSent;
-        return w;
-    }
-    bool operator==(const WholeImage &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
-};
 
 QByteArray Raw(const void *p, int n)
 {
