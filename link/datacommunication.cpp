@@ -12,8 +12,6 @@
 
 #include <cstring>
 
-std::atomic<uint8_t> g_UpgradeMode { 0 };
-
 namespace {
 constexpr int kUnlinkedWaitMs = 1000;   // a safety net only: link changes wake the thread
 constexpr int kRequestWaitMs = 50;      // a scanner request is on its way to the UI thread

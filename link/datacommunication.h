@@ -14,12 +14,10 @@
 #include <cstdint>
 
 #include "hiddevice.h"
+#include "linkstate.h"
 
 class BufDataProce;
 struct RxHeader;
-
-// This link is the firmware link (set by the main window before it starts).
-extern std::atomic<uint8_t> g_UpgradeMode;
 
 class DataCommunication : public QThread
 {

@@ -17,9 +17,6 @@ int g_ReportLen = HID_REPORT_LEN;
 
 HidHandle g_hHidRead;
 HidHandle g_hHidWrite;
-std::atomic<uint8_t> g_HidOpen { 0 };
-std::atomic<uint8_t> g_USBLinked { 0 };
-int g_AutoLinked = 0;
 uint8_t g_InReport[HID_REPORT_LEN];
 uint8_t g_OutReport[HID_REPORT_LEN];
 

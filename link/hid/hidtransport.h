@@ -16,6 +16,7 @@
 
 #include "hiddevice.h"
 #include "hidnotifier.h"
+#include "linkstate.h"
 
 #include <QObject>
 #include <QString>
@@ -43,10 +44,6 @@ constexpr int HID_WRITE_TIMEOUT_MS = 1000;
 // SharedStateLock; take a copy with HidCurrentHandle().
 extern HidHandle g_hHidRead;
 extern HidHandle g_hHidWrite;
-// Link state, read by both threads.
-extern std::atomic<uint8_t> g_HidOpen;
-extern std::atomic<uint8_t> g_USBLinked;
-extern int g_AutoLinked;    // nothing reads it
 // Report buffers of the communication thread. Closing clears them under the
 // SharedStateLock, so a thread that uses them while a link may close takes
 // the lock too (or works on its own buffers).

@@ -1,0 +1,87 @@
+#pragma once
+
+// The screens' one way into the device image.
+//
+// The communication thread rewrites the image while a screen reads it, so
+// panel code never names g_CurGroup, g_SysData or the other shared records:
+// it reads copies and writes through the operations below, each of which
+// holds the SharedStateLock (sharedstate.h) for exactly its own step.
+// The rules that belong to an edit live here too: the fan-out to the outputs
+// of one EQ link group and the un-mute that follows a channel edit.
+// A test scans the panel sources for direct use of the shared records.
+
+#include "deviceimage.h"
+#include "sharedstate.h"
+
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+namespace ImageEdit {
+
+// Several fields at once, consistent with each other: f(const GroupData &cur,
+// const SysData &sys) runs with the lock held and must not block.
+template <class F>
+auto Read(F &&f)
+{
+    SharedStateLock lock;
+    return std::forward<F>(f)(static_cast<const GroupData &>(g_CurGroup),
+                              static_cast<const SysData &>(g_SysData));
+}
+
+// A write that no named operation covers: f(GroupData &cur, SysData &sys)
+// runs with the lock held and must not block.
+template <class F>
+void Write(F &&f)
+{
+    SharedStateLock lock;
+    std::forward<F>(f)(g_CurGroup, g_SysData);
+}
+
+// Copies taken under the lock.
+OutputData Output(int ch);
+SysData System();
+
+// The outputs that take an edit of ch: ch itself and every other output of
+// its EQ link group, ch first. Empty for a channel outside 0..7.
+QVector<int> LinkedOutputs(int ch);
+
+// Applies edit to output ch and to the rest of its EQ link group; with
+// unmute, each of them is switched on (mute := 1) as well.
+void EditLinkedOutputs(int ch, const std::function<void(OutputData &)> &edit, bool unmute = false);
+// Applies edit to output ch alone.
+void EditOutput(int ch, const std::function<void(OutputData &)> &edit);
+
+// Input source (system id 2, byte 0).
+uint8_t Source();
+void SetSource(uint8_t code);
+
+// Byte of system id 2 that keeps the master volume of an input source, or
+// -1 for a source that has none (1 -> 3, 2 -> 4, 3 -> 5, 5 -> 7).
+int MasterVolumeByte(int source);
+// The volume of the current source; 0 for a source without one.
+int MasterVolume();
+// Stores value for the current source (when it has a volume byte) and
+// switches the sound on. Returns false, changing nothing, when value equals
+// the current source's volume.
+bool SetMasterVolume(int value);
+bool SoundOn();
+void SetSoundOn(bool on);
+
+// The device's own values from the last meter answer: source (entry 0),
+// master volumes (entries 2..7 into bytes 2..7) and sound-on (entry 14).
+struct LampSync {
+    bool sourceChanged = false;
+    bool volumeChanged = false;
+};
+LampSync SyncFromLamp();
+
+// The current group's name, as the device keeps it.
+QString CurrentName();
+
+// The image was replaced as a whole (read-all, preset file, machine preset):
+// the bypass backup of the previous setting no longer applies.
+void ImageReplaced();
+
+} // namespace ImageEdit
