@@ -1,5 +1,8 @@
 #include "nvq370.h"
 #include "globals.h"
+#include "linkstate.h"
+
+#include <QTimer>
 
 NVQ370 *g_MainWnd = nullptr;
 
@@ -25,4 +28,10 @@ bool NVQ370::eventFilter(QObject *watched, QEvent *event)
 
 void NVQ370::SLOT_AutoConnectUSB()
 {
+}
+
+void NVQ370::Hold_LampSync()
+{
+    g_LampHold = 1;
+    QTimer::singleShot(800, Qt::PreciseTimer, this, [] { g_LampHold = 0; });
 }

@@ -13,6 +13,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Meter answers leave source, volumes and sound-on alone for 800 ms.
+    void Hold_LampSync();
+
 public slots:
     void SLOT_AutoConnectUSB();
 };
