@@ -320,7 +320,9 @@ static QString decodeGBK(const char *bytes, int n)
     bool cut = false;
     for (int i = 0; i < n; ++i) {
         const uint8_t b = uint8_t(bytes[i]);
-        if (b >= 0x81 && b <= 0xFE) {   // lead byte: any byte of this range is also a valid second byte
+        // A lead byte takes the next byte with it; every lead byte is also a
+        // valid second byte, so the pairing cannot drift.
+        if (b >= 0x81 && b <= 0xFE) {
             cut = i + 1 == n;
             ++i;
         }
