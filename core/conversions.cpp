@@ -107,19 +107,25 @@ int DBToPixelY(double dB, int height)
     return toIntTrunc(double(height) / 24.0 * (12.0 - dB) + 0.5);
 }
 
-double DBToPixelYF(double dB, int height)
+float DBToPixelYF(double dB, int height)
 {
-    return double(height) / 24.0 * (12.0 - dB);
+    return float(double(height) / 24.0 * (12.0 - dB));
+}
+
+// The whole-pixel form truncates the double value, not the float one.
+static double freqToPixel(double freq, int width)
+{
+    return std::log10(freq / 20.0) * double(width / 3);
 }
 
 int FreqToPixelX(double freq, int width)
 {
-    return toIntTrunc(FreqToPixelXF(freq, width));
+    return toIntTrunc(freqToPixel(freq, width));
 }
 
-double FreqToPixelXF(double freq, int width)
+float FreqToPixelXF(double freq, int width)
 {
-    return std::log10(freq / 20.0) * double(width / 3);
+    return float(freqToPixel(freq, width));
 }
 
 int PixelYToDB(double y, int height)
@@ -178,26 +184,86 @@ int FreqToTableIndex(double freq)
     return FREQ_TABLE_SIZE - 1;
 }
 
+// Delays are worked in whole numbers: the products of the unit texts land
+// on halves (raw 600 is 432.5 cm), where floating point would round either
+// way depending on the order of the factors.
+namespace {
+
+constexpr int kDelayMax = 960;     // 20 ms
+constexpr qint64 kInchNum = 32808 * 12;   // 3.2808 ft per metre, 12 in per ft
+constexpr qint64 kInchDen = 10000;
+
+qint64 samplesPerMs()
+{
+    return qRound64(1.0 / g_SampleTime);
+}
+
+// Speed of sound in tenths of a metre per second.
+qint64 speedTenths()
+{
+    return 3310 + 6 * (qint64(g_TempValue) - 50);
+}
+
+qint64 roundOnLastDigit(qint64 a)
+{
+    const qint64 r = a % 10;
+    return a - r + (r >= 5 ? 10 : 0);
+}
+
+} // namespace
+
 double DelayRawToUnit(int raw, int unit)
 {
-    const double t = raw * g_SampleTime;
-    const double speed = (331.0 + 0.6 * (g_TempValue - 50)) / 1000.0;  // m per ms
+    const qint64 n = raw;
+    const qint64 perMs = samplesPerMs();
     switch (unit) {
     case DELAY_UNIT_MS:
-        if (raw == 960)
+        if (raw == kDelayMax)
             return 20.0;
-        return roundOnLastDigit(t * 1e4) / 1e4;
+        // tenths of a microsecond: n / perMs * 10^4
+        return double(roundOnLastDigit(n * 10000 / perMs)) / 1e4;
     case DELAY_UNIT_CM:
-        return roundOnLastDigit(speed * t * 100.0 * 10.0) / 10.0;
+        // tenths of a centimetre: speed/10 m/s * n/perMs ms * 10^-3 * 100 * 10
+        return double(roundOnLastDigit(speedTenths() * n / (10 * perMs))) / 10.0;
     case DELAY_UNIT_INCH: {
-        double v = speed * t * 3.2808 * 12.0;
-        if (raw == 960)
-            v += 0.5;
-        return roundOnLastDigit(v * 10.0) / 10.0;
+        // tenths of an inch: speed/10 m/s * n/perMs ms * 10^-3 * inches per metre * 10
+        const qint64 den = perMs * 1000 * kInchDen;
+        qint64 num = speedTenths() * n * kInchNum;
+        if (raw == kDelayMax)
+            num += den * 5;   // the full delay shows half an inch more
+        return double(roundOnLastDigit(num / den)) / 10.0;
     }
     default:
         return 0.0;
     }
+}
+
+int DelayUnitToRaw(double value, int unit)
+{
+    const double speed = double(speedTenths()) / 10.0;   // m/s
+    const double fullMs = 20.0;
+    double ms;
+    switch (unit) {
+    case DELAY_UNIT_MS:
+        ms = value < 0 ? 0 : value;
+        break;
+    case DELAY_UNIT_CM: {
+        const double metres = qBound(0.0, value / 100.0, speed / 1000.0 * fullMs);
+        ms = metres * 1000.0 / speed;
+        break;
+    }
+    case DELAY_UNIT_INCH: {
+        const double perMetre = double(kInchNum) / double(kInchDen);
+        const double inches = qBound(0.0, value, speed / 1000.0 * fullMs * perMetre);
+        ms = inches / perMetre * 1000.0 / speed;
+        break;
+    }
+    default:
+        return 0;
+    }
+    if (!(ms < fullMs))
+        return kDelayMax;
+    return int(ms / g_SampleTime + 0.5);
 }
 
 double DelayToUnit(int ch, int unit)
@@ -247,6 +313,26 @@ bool DirExists(const QString &path)
     return info.exists() && info.isDir();
 }
 
+// The toolkit's GBK decoder drops a lead byte left without its second byte;
+// a name cut inside a character shows the replacement character instead.
+static QString decodeGBK(const char *bytes, int n)
+{
+    bool cut = false;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        // A lead byte takes the next byte with it; every lead byte is also a
+        // valid second byte, so the pairing cannot drift.
+        if (b >= 0x81 && b <= 0xFE) {
+            cut = i + 1 == n;
+            ++i;
+        }
+    }
+    QString text = gbk()->toUnicode(bytes, cut ? n - 1 : n);
+    if (cut)
+        text += QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
 QString BufToQString(const uint8_t *bytes, int length)
 {
     if (!bytes || length <= 0)
@@ -254,7 +340,7 @@ QString BufToQString(const uint8_t *bytes, int length)
     int n = 0;
     while (n < length - 1 && bytes[n] != 0)
         ++n;
-    return gbk()->toUnicode(reinterpret_cast<const char *>(bytes), n).trimmed();
+    return decodeGBK(reinterpret_cast<const char *>(bytes), n).trimmed();
 }
 
 QByteArray QStringToGBK(const QString &text)
@@ -277,7 +363,8 @@ QString TruncateToGBKLen(const QString &text, int n)
     const QByteArray bytes = QStringToGBK(text);
     if (bytes.size() <= n)
         return text;
-    return gbk()->toUnicode(bytes.left(n < 0 ? 0 : n));
+    const int kept = n < 0 ? 0 : n;
+    return decodeGBK(bytes.constData(), kept);
 }
 
 void CopyOutChannel(int from, int to)

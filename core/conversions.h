@@ -19,16 +19,20 @@ extern const int g_FreqList[FREQ_LIST_SIZE];
 
 double GainRawToDB(double raw);
 int DBToPixelY(double dB, int height);
-double DBToPixelYF(double dB, int height);
+float DBToPixelYF(double dB, int height);
 int FreqToPixelX(double freq, int width);
-double FreqToPixelXF(double freq, int width);
+float FreqToPixelXF(double freq, int width);
 int PixelYToDB(double y, int height);
 int PixelXToFreq(double x, int width);
 int QToBWIndex(double q);
 double BWIndexToQ(int index);          // index clamped to 0..295
 int FreqToTableIndex(double freq);
+// Delays: raw 0..960 in steps of 1/48 ms; unit is a DelayUnit (4 ms,
+// 5 cm, 6 inches), any other unit gives 0. Every delay text of the program
+// goes through these two.
 double DelayToUnit(int ch, int unit);
 double DelayRawToUnit(int raw, int unit);
+int DelayUnitToRaw(double value, int unit);   // 0..960
 double RoundToDecimals(double x, int n);
 double TextToDouble(const QString &text);
 bool IsNaN(double x);

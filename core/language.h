@@ -23,7 +23,7 @@ private:
     int m_language = 0;
 };
 
-// Start-up steps 7 and 8: reads "Lang" of ("TQ VX-9", "Setting") into
+// The language at start-up: reads "Lang" of ("TQ VX-9", "Setting") into
 // g_Language and applies it; 0 follows the given system locale and writes
 // nothing back.
 void ApplyStartupLanguage(const QLocale &system = QLocale::system());

@@ -33,10 +33,14 @@ if ((${#missing[@]})); then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The tests build every tree with warnings as errors, as CI must.
+werror=()
+[[ "$mode" == test ]] && werror=(-DVX9_WERROR=ON)
+
 configure_and_build() {   # dir, target ("" for all), extra cmake args...
     local dir=$1 target=$2
     shift 2
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
 }
 

@@ -37,14 +37,9 @@ const char *const kWarnNames[] = {
 };
 constexpr int kKindCount = int(sizeof kWarnNames / sizeof kWarnNames[0]);
 
-constexpr double kFullDelayMs = 20.0;
-constexpr double kMetresToInches = 3.2808 * 12.0;
-
-// Speed of sound in m/s; the inch text at the maximum alone uses 331.4.
-double soundSpeed(double base = 331.0)
-{
-    return base + 0.6 * (g_TempValue - 50);
-}
+static_assert(int(NumType_DelayMS) == int(DELAY_UNIT_MS) && int(NumType_DelayCM) == int(DELAY_UNIT_CM)
+                  && int(NumType_DelayInch) == int(DELAY_UNIT_INCH),
+              "a delay box takes the delay unit as its kind");
 
 QString general(double v)
 {
@@ -225,14 +220,9 @@ QString NumSpin::textForRaw(int raw) const
     case NumType_DelayMS:
     case NumType_DelayCM:
     case NumType_DelayInch: {
-        const bool atMax = raw == m_max;
-        const double ms = atMax ? kFullDelayMs : raw * g_SampleTime;
-        if (m_kind == NumType_DelayMS)
-            return QString::number(RoundToDecimals(ms, 3), 'f', 3);
-        if (m_kind == NumType_DelayCM)
-            return general(RoundToDecimals(ms * soundSpeed() / 1000.0 * 100.0, 0));
-        const double speed = soundSpeed(atMax ? 331.4 : 331.0);
-        return general(RoundToDecimals(ms * speed / 1000.0 * kMetresToInches, 0));
+        // The kinds are the delay units.
+        const double v = DelayRawToUnit(raw, m_kind);
+        return m_kind == NumType_DelayMS ? QString::number(v, 'f', 3) : general(v);
     }
     case NumType_HLFreq:
         return QString::number(raw) + QStringLiteral("Hz");
@@ -287,21 +277,9 @@ int NumSpin::rawForText(const QString &text) const
         break;
     case NumType_DelayMS:
     case NumType_DelayCM:
-    case NumType_DelayInch: {
-        const double speed = soundSpeed();
-        double ms;
-        if (m_kind == NumType_DelayMS) {
-            ms = x < 0 ? 0 : x;
-        } else if (m_kind == NumType_DelayCM) {
-            const double metres = qBound(0.0, x / 100.0, speed / 1000.0 * kFullDelayMs);
-            ms = metres * 1000.0 / speed;
-        } else {
-            const double inches = qBound(0.0, x, speed / 1000.0 * kFullDelayMs * kMetresToInches);
-            ms = inches / 39.3696 * 1000.0 / speed;
-        }
-        r = ms >= kFullDelayMs ? double(maximum()) : ms / g_SampleTime + 0.5;
+    case NumType_DelayInch:
+        r = DelayUnitToRaw(x, m_kind);
         break;
-    }
     case NumType_IntDB: {
         QString digits = text;
         digits.remove(QLatin1Char('d')).remove(QLatin1Char('B'));

@@ -10,10 +10,10 @@
 
 #include <cstring>
 
-int g_HidVID = 0x0483;
-int g_HidPID = 0x5750;
-int g_HidVersion = 0x0200;
-int g_ReportLen = HID_REPORT_LEN;
+const int g_HidVID = 0x0483;
+const int g_HidPID = 0x5750;
+const int g_HidVersion = 0x0200;
+const int g_ReportLen = HID_REPORT_LEN;
 
 HidHandle g_hHidRead;
 HidHandle g_hHidWrite;

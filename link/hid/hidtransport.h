@@ -33,10 +33,10 @@ public:
     using QObject::QObject;
 };
 
-extern int g_HidVID;        // 0x0483
-extern int g_HidPID;        // 0x5750
-extern int g_HidVersion;    // 0x0200
-extern int g_ReportLen;     // 65: report id 0 and 64 data bytes
+extern const int g_HidVID;        // 0x0483
+extern const int g_HidPID;        // 0x5750
+extern const int g_HidVersion;    // 0x0200
+extern const int g_ReportLen;     // 65: report id 0 and 64 data bytes
 constexpr int HID_REPORT_LEN = 65;
 constexpr int HID_WRITE_TIMEOUT_MS = 1000;
 

@@ -1,9 +1,12 @@
 #include "conversions.h"
+#include "delaytable.h"
 #include "deviceimage.h"
 
 #include <QTextCodec>
 #include <QtTest>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 class TstConversions : public QObject
 {
@@ -18,6 +21,7 @@ private slots:
     void bandwidthAndGrid();
     void delayUnits_data();
     void delayUnits();
+    void everyDelayAgainstTheTable();
     void roundingAndText();
     void gbkBuffers();
     void copyOutChannel();
@@ -70,13 +74,17 @@ void TstConversions::graphCoordinates()
     QCOMPARE(DBToPixelY(12, 240), 0);
     QCOMPARE(DBToPixelY(-12, 240), 240);
     QCOMPARE(DBToPixelY(-6, 252), 189);   // floating division: on the -6 dB grid line
-    QCOMPARE(DBToPixelYF(-6, 252), 189.0);
-    QCOMPARE(DBToPixelYF(3, 250), 250.0 / 24.0 * 9.0);
+    // The fractional forms are single precision.
+    static_assert(std::is_same<decltype(DBToPixelYF(0, 0)), float>::value, "DBToPixelYF");
+    static_assert(std::is_same<decltype(FreqToPixelXF(0, 0)), float>::value, "FreqToPixelXF");
+    QCOMPARE(DBToPixelYF(-6, 252), 189.0f);
+    QCOMPARE(DBToPixelYF(3, 250), float(250.0 / 24.0 * 9.0));
+    QCOMPARE(FreqToPixelXF(1000, 600), float(std::log10(50.0) * 200.0));
 
     QCOMPARE(FreqToPixelX(20, 600), 0);
     QCOMPARE(FreqToPixelX(20000, 600), 600);
     QCOMPARE(FreqToPixelX(200, 601), 200);   // width div 3 is integer division
-    QCOMPARE(FreqToPixelXF(2000, 602), 400.0);
+    QCOMPARE(FreqToPixelXF(2000, 602), 400.0f);
 
     QCOMPARE(PixelXToFreq(700, 600), 20000);
     QCOMPARE(PixelXToFreq(-300, 600), 20);
@@ -150,6 +158,23 @@ void TstConversions::delayUnits()
     QCOMPARE(DelayToUnit(8, unit), 0.0);
 }
 
+void TstConversions::everyDelayAgainstTheTable()
+{
+    const QVector<DelayRow> table = LoadDelayTable();
+    QCOMPARE(table.size(), 961);
+    for (const DelayRow &row : table) {
+        g_CurGroup.output[3].delay = uint16_t(row.raw);
+        for (int u = 0; u < 3; ++u) {
+            const int unit = DELAY_UNIT_MS + u;
+            const double shown = row.text[u].toDouble();
+            const QByteArray where = QByteArray::number(row.raw) + " in unit " + QByteArray::number(unit);
+            QVERIFY2(DelayRawToUnit(row.raw, unit) == shown, where.constData());
+            QVERIFY2(DelayToUnit(3, unit) == shown, where.constData());
+            QVERIFY2(DelayUnitToRaw(shown, unit) == row.back[u], where.constData());
+        }
+    }
+}
+
 void TstConversions::roundingAndText()
 {
     QCOMPARE(RoundToDecimals(2.3449, 2), 2.34);
@@ -195,9 +220,15 @@ void TstConversions::gbkBuffers()
 
     QCOMPARE(TruncateToGBKLen(guitar, 6), guitar);
     QCOMPARE(TruncateToGBKLen(guitar, 4), QString::fromUtf8("木吉"));
-    const QString half = TruncateToGBKLen(guitar, 3);
-    QVERIFY(half.startsWith(QString::fromUtf8("木")));
-    QVERIFY(QStringToGBK(half).size() <= 4);
+    // A character cut in half ends the text as the replacement character.
+    const QString replaced = QString::fromUtf8("木") + QChar(QChar::ReplacementCharacter);
+    QCOMPARE(TruncateToGBKLen(guitar, 3), replaced);
+    QCOMPARE(TruncateToGBKLen(QStringLiteral("ab") + guitar, 3), QStringLiteral("ab") + QChar(QChar::ReplacementCharacter));
+    QCOMPARE(TruncateToGBKLen(QStringLiteral("a") + guitar, 3), QStringLiteral("a") + QString::fromUtf8("木"));
+    const uint8_t cut[5] = { 0xc4, 0xbe, 0xbc, 0, 0xaa };
+    QCOMPARE(BufToQString(cut, 5), replaced);
+    const uint8_t cutByEnd[4] = { 'a', 'b', 0xc4, 0xbe };   // the last byte counts as NUL
+    QCOMPARE(BufToQString(cutByEnd, 4), QStringLiteral("ab") + QChar(QChar::ReplacementCharacter));
 }
 
 void TstConversions::copyOutChannel()

@@ -349,7 +349,7 @@ void TstEQCurve::pixelMapping()
     for (int i : { 0, 96, centre, 240 }) {
         const QPointF p = m.CurvePolygon()[i];
         QCOMPARE(p.x(), std::log10(g_FreqTable[i] / 20.0) * 332 + 40);
-        QCOMPARE(p.y(), 252.0 / 24.0 * (12.0 - m.TotalDB()[i]) + 10);
+        QCOMPARE(p.y(), double(float(252.0 / 24.0 * (12.0 - m.TotalDB()[i])) + 10.0f));   // single precision
         QCOMPARE(m.FillPolygon()[i + 1].x(), double(int(std::log10(g_FreqTable[i] / 20.0) * 332) + 40));
     }
     // Nothing else contributes at the centre: the point lands on the plot top.

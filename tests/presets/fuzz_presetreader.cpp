@@ -7,6 +7,10 @@
 
 #include "deviceimage.h"
 
+#include <QJsonDocument>
+
+#include <sanitizer/lsan_interface.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +23,19 @@ WholeImage g_Start;
 
 // Qt 5.15's JSON parser leaks the first value of a duplicated key when it is
 // an array or object (bounded by the file size limit). Qt has no frame
-// pointers, so these stacks end inside libQt5Core and the reader's own
-// frames never show; suppressing by module hides nothing of ours.
-extern "C" const char *__lsan_default_suppressions()
+// pointers, so a leak's stack ends inside libQt5Core and no suppression by
+// name can tell that call from any other. The linker sends the reader's
+// calls of the parser here instead (CMakeLists.txt), and only what the
+// parser itself allocates is exempt from leak checking.
+#define VX9_FROMJSON _ZN13QJsonDocument8fromJsonERK10QByteArrayP15QJsonParseError
+#define VX9_ASM_NAME(prefix, name) VX9_ASM_NAME2(prefix, name)
+#define VX9_ASM_NAME2(prefix, name) #prefix #name
+QJsonDocument RealFromJson(const QByteArray &json, QJsonParseError *error) asm(VX9_ASM_NAME(__real_, VX9_FROMJSON));
+QJsonDocument WrappedFromJson(const QByteArray &json, QJsonParseError *error) asm(VX9_ASM_NAME(__wrap_, VX9_FROMJSON));
+QJsonDocument WrappedFromJson(const QByteArray &json, QJsonParseError *error)
 {
-    return "leak:libQt5Core.so.5\n";
+    const __lsan::ScopedDisabler parserLeaks;
+    return RealFromJson(json, error);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)

@@ -648,8 +648,11 @@ void TstPresetFile::nonAsciiFileName()
 void TstPresetFile::saveFailures_data()
 {
     QTest::addColumn<QString>("kind");
+    // The first three fail for root too, so CI, which runs as root, sees a
+    // failing save.
     QTest::newRow("folder missing") << QStringLiteral("missing");
     QTest::newRow("target is a folder") << QStringLiteral("folder");
+    QTest::newRow("parent is a file") << QStringLiteral("parentfile");
     QTest::newRow("read-only folder") << QStringLiteral("readonly");
 }
 
@@ -665,6 +668,9 @@ void TstPresetFile::saveFailures()
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("p.tqda")));
         QVERIFY(WriteFile(dir.filePath(QStringLiteral("p.tqda/inside")), old));
+    } else if (kind == QLatin1String("parentfile")) {
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("presets")), old));
+        path = dir.filePath(QStringLiteral("presets/p.tqda"));
     } else {
         if (geteuid() == 0)
             QSKIP("permissions do not bind root");
@@ -680,6 +686,8 @@ void TstPresetFile::saveFailures()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
     if (kind == QLatin1String("folder"))
         QCOMPARE(ReadFile(dir.filePath(QStringLiteral("p.tqda/inside"))), old);
+    else if (kind == QLatin1String("parentfile"))
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("presets"))), old);
     else if (kind == QLatin1String("readonly"))
         QCOMPARE(ReadFile(path), old);
 }

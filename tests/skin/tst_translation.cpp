@@ -47,7 +47,7 @@ void TstTranslation::translates_data()
     int rows = 0;
     while (!in.atEnd()) {
         const QStringList cols = in.readLine().split(QLatin1Char('\t'));
-        QVERIFY(cols.size() == 4);
+        QVERIFY(cols.size() == 3);
         QString english = cols.at(2);
         english.replace(QLatin1String("\\n"), QLatin1String("\n"));
         QTest::newRow(qPrintable(cols.at(0) + QLatin1Char('/') + cols.at(1)))

@@ -3,6 +3,7 @@
 #include "testpictures.h"
 
 #include "conversions.h"
+#include "delaytable.h"
 #include "globals.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ private slots:
     void everyRawSurvivesTheCommit();
     void typedTextReadsBack_data();
     void typedTextReadsBack();
+    void delayTextsAgainstTheTable();
     void typing_data();
     void typing();
     void untouchedTextKeepsRawOnReturnAndFocusOut();
@@ -242,6 +244,21 @@ void TstNumSpin::typedTextReadsBack()
             QCOMPARE(back, raw);
         else
             QCOMPARE(m_spin->textForRaw(back), text);
+    }
+}
+
+void TstNumSpin::delayTextsAgainstTheTable()
+{
+    // The same texts as every other delay of the program, both ways.
+    const QVector<DelayRow> table = LoadDelayTable();
+    QCOMPARE(table.size(), 961);
+    for (int u = 0; u < 3; ++u) {
+        makeBox(NumType_DelayMS + u);
+        for (const DelayRow &row : table) {
+            const QByteArray where = QByteArray::number(row.raw) + " in kind " + QByteArray::number(NumType_DelayMS + u);
+            QVERIFY2(m_spin->textForRaw(row.raw) == row.text[u], where.constData());
+            QVERIFY2(m_spin->rawForText(row.text[u]) == row.back[u], where.constData());
+        }
     }
 }
 

@@ -791,6 +791,9 @@ void rPanel(QPainter &p, const PicEntry &e, const Palette &pal)
         drawLogoMark(p, QRectF(40, 30, 100, 100), pal, 0.06);
         QColor c(255, 255, 255, 13);
         drawLabel(p, QRectF(160, 20, 320, 120), QStringLiteral("VX-9"), 96, c, Qt::AlignLeft | Qt::AlignVCenter, true);
+    } else if (kind == QLatin1String("icon")) {
+        // The desktop's application icon: the logo mark alone, opaque.
+        drawLogoMark(p, QRectF(QPointF(0, 0), sz), pal);
     } else if (kind == QLatin1String("tile")) {
         drawFrame(p, QRectF(QPointF(0, 0), sz), pal, pal.panel);
         p.fillRect(QRectF(1, 1, sz.width() - 2, 29), pal.raised);
