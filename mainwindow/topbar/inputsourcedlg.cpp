@@ -82,7 +82,7 @@ void InputSourceDlg::on_Qcom_InputSource_currentIndexChanged(int index)
     holdLampSync();
     ImageEdit::SetSource(code);
     refreshMasterVolume();
-    // The mixer rows that the new source allows follow once the mixer exists.
+    // The mixer enables the rows of the new source here once it exists.
 }
 
 void InputSourceDlg::ShowSource()
