@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class MainGain_Dlg;
+
 // The program's top-level window. Stand-in until the panels exist: a
 // frameless 1280x730 window titled with the product name.
 class NVQ370 : public QDialog
@@ -10,6 +12,9 @@ class NVQ370 : public QDialog
 public:
     explicit NVQ370(QWidget *parent = nullptr);
     ~NVQ370() override;
+
+    MainGain_Dlg *MainGainPanel() const { return m_pMainGain; }
+    MainGain_Dlg *m_pMainGain = nullptr;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
