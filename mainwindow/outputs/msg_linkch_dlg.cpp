@@ -1,6 +1,8 @@
 #include "msg_linkch_dlg.h"
 #include "ui_msg_linkch_dlg.h"
 
+#include "globals.h"
+
 #include <QMouseEvent>
 
 #include <cmath>
@@ -18,6 +20,14 @@ Msg_LinkCH_Dlg::Msg_LinkCH_Dlg(QWidget *parent)
     ui->QWidget_Title_Label->hide();
     ui->QB_CloseDlg->hide();
     m_dragging = false;
+    // The English directions are longer than their buttons at the usual size.
+    if (g_Language == 1) {
+        for (QPushButton *b : { ui->QRB_LeftToRight, ui->QRB_RightToLeft }) {
+            QFont f = b->font();
+            f.setPixelSize(11);
+            b->setFont(f);
+        }
+    }
     setWindowFlags(Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 }
 
