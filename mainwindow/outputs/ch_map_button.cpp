@@ -12,6 +12,36 @@
 #include <QWidgetAction>
 
 namespace {
+// The type names themselves are g_SpeakerTypeNames; this list only shows
+// them to lupdate under this class's context.
+[[maybe_unused]] const char *const kTypeNamesForLupdate[] = {
+    QT_TRANSLATE_NOOP("CH_Map_Button", "空"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前左高频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前左中频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前左低频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前左中高"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前左中低"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前左全频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前右高频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前右中频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前右低频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前右中高"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前右中低"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "前右全频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "后左高频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "后左低频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "后左全频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "后右高频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "后右低频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "后右全频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "中置高频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "中置低频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "中置全频"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "左超低"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "右超低"),
+    QT_TRANSLATE_NOOP("CH_Map_Button", "超低"),
+};
+
 enum Level { Tweeter, Midrange, Woofer, MidTweeter, MidWoofer, Full };
 bool english() { return g_Language == 1; }
 }
