@@ -28,6 +28,11 @@ MixControl::MixControl(QWidget *parent)
     m_input = -1;
     ui->QSP_MixEdit->setSpinRange(0, kMaxLevel);
     ui->QSP_MixEdit->setValueType(NumType_Mix);
+    // The form's grey on transparent; the skin's rule for the box wins.
+    QPalette grey = ui->QSP_MixEdit->palette();
+    grey.setColor(QPalette::Text, Qt::gray);
+    grey.setColor(QPalette::Base, Qt::transparent);
+    ui->QSP_MixEdit->setPalette(grey);
     PixmapSlider *slider = ui->QSlider_Mix;
     slider->setGroovePixmaps(mixPicture("Mixer_SL_Normal"), mixPicture("Mixer_SL_Sel"));
     slider->setHandlePixmaps(mixPicture("Mixer_thumb"), mixPicture("Mixer_thumb"));
