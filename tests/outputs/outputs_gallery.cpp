@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -131,9 +132,10 @@ QStringList RenderOutputsGallery(const QString &dir, const QString &prefix)
         QTimer::singleShot(30, button, [&] {
             QMenu *menu = button->Menu();
             QMenu *front = menu->actions().at(1)->menu();
-            const QRect at = menu->actionGeometry(menu->actions().at(1));
+            // As the keyboard opens it, so the menu places it itself.
             menu->setActiveAction(menu->actions().at(1));
-            front->popup(menu->mapToGlobal(at.topRight()));
+            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &right);
             QTimer::singleShot(30, button, [&, menu, front] {
                 menuShot = compose(row.backdrop.get(), { menu, front });
                 front->close();
