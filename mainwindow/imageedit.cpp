@@ -158,3 +158,82 @@ void ImageReplaced()
 }
 
 } // namespace ImageEdit
+
+// ---- Output strips, speaker types, left/right link, mixer -----------------
+
+#include <algorithm>
+#include <iterator>
+
+namespace ImageEdit {
+
+int SpeakerType(int ch)
+{
+    if (!validChannel(ch))
+        return -1;
+    SharedStateLock lock;
+    return g_SysData.speaker_type[ch];
+}
+
+void ApplySpeakerType(int ch, int type)
+{
+    if (!validChannel(ch) || type < 0 || type > 255)
+        return;
+    SharedStateLock lock;
+    g_SysData.speaker_type[ch] = static_cast<uint8_t>(type);
+    SetTypeDefaultXover(ch);
+    SetTypeDefaultMix(ch);
+    g_CurGroup.output[ch].phase_type = 20;
+}
+
+void ResetSpeakerMap(bool toDefaults)
+{
+    SharedStateLock lock;
+    if (toDefaults)
+        ResetSpeakerTypes();
+    else
+        std::fill(std::begin(g_SysData.speaker_type), std::end(g_SysData.speaker_type), uint8_t(0));
+    for (int i = 0; i < OUTPUT_COUNT; ++i) {
+        SetTypeDefaultMix(i);
+        SetTypeDefaultXover(i);
+    }
+}
+
+bool CopyLRPairs(int direction)
+{
+    bool copied = false;
+    SharedStateLock lock;
+    for (const LRPair &pair : g_LRPair) {
+        if (!pair.used)
+            continue;
+        const int source = direction == 0 ? pair.left : pair.right;
+        const int target = direction == 0 ? pair.right : pair.left;
+        if (!validChannel(source) || !validChannel(target))
+            continue;
+        g_EQLinkGroup[target] = source;
+        CopyOutChannel(source, target);
+        copied = true;
+    }
+    return copied;
+}
+
+int MixLevel(int ch, int slot)
+{
+    if (!validChannel(ch) || slot < 0 || slot >= MIX_COUNT)
+        return 0;
+    SharedStateLock lock;
+    return g_CurGroup.output[ch].mix[slot];
+}
+
+bool SetMixLevel(int ch, int slot, int level)
+{
+    if (!validChannel(ch) || slot < 0 || slot >= MIX_COUNT)
+        return false;
+    SharedStateLock lock;
+    uint8_t &stored = g_CurGroup.output[ch].mix[slot];
+    if (stored == level)
+        return false;
+    stored = static_cast<uint8_t>(level);
+    return true;
+}
+
+} // namespace ImageEdit

@@ -85,3 +85,34 @@ QString CurrentName();
 void ImageReplaced();
 
 } // namespace ImageEdit
+
+// ---- Output strips, speaker types, left/right link, mixer -----------------
+
+namespace ImageEdit {
+
+// The stored speaker-type byte of output ch (any value the device sent);
+// -1 for a channel outside 0..7.
+int SpeakerType(int ch);
+
+// A speaker-type choice on output ch: the type, the crossover and mixer
+// defaults of that type and phase_type 20, in one step, so a scan sees the
+// choice whole. Only ch is written, whatever its EQ link group.
+void ApplySpeakerType(int ch, int type);
+
+// The speaker-type reset: every type 0 (toDefaults false) or the default
+// set, then each output's mixer and crossover defaults, in one step.
+void ResetSpeakerMap(bool toDefaults);
+
+// For each left/right pair that FindLRPairs marked in use: the target joins
+// the source's EQ link group and takes the source's bands, mute, phase, gain
+// and crossover. direction 0 copies left to right, 1 right to left.
+// True when at least one pair was copied.
+bool CopyLRPairs(int direction);
+
+// Mixer level slot of output ch; 0 for a channel or slot out of range.
+int MixLevel(int ch, int slot);
+// Stores level in mixer slot of output ch alone (mixer edits never follow a
+// link). False, changing nothing, when it equals the stored level.
+bool SetMixLevel(int ch, int slot, int level);
+
+} // namespace ImageEdit
