@@ -94,6 +94,9 @@ CCFStatic::CCFStatic(QWidget *parent)
                    QStringLiteral("+3"), QStringLiteral("0"), QStringLiteral("-3"),
                    QStringLiteral("-6"), QStringLiteral("-9"), QStringLiteral("-12") }
 {
+    // Hover selects, so every move matters, not only those of a drag.
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
     m_pulse->SetRingColor(m_pulseColour);
     m_pulse->setFont(m_markerFont);
     // The marker sits on top of the item it marks; the graph must still
