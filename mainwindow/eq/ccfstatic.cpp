@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -243,6 +244,29 @@ QPainterPath CCFStatic::SplinePath(const QPolygonF &points, double tension, int 
     return path;
 }
 
+QVector<QPainterPath> CCFStatic::Pieces(const QPainterPath &path)
+{
+    // Neighbouring pieces share their end point, so the curve stays one line.
+    constexpr int kSegments = 16;
+    QVector<QPainterPath> pieces;
+    const int n = path.elementCount();
+    for (int first = 0; first + 1 < n; first += kSegments) {
+        QPainterPath piece;
+        piece.moveTo(path.elementAt(first));
+        const int last = qMin(n - 1, first + kSegments);
+        for (int k = first + 1; k <= last; ++k)
+            piece.lineTo(path.elementAt(k));
+        pieces.append(piece);
+    }
+    return pieces;
+}
+
+void CCFStatic::StrokePieces(QPainter &p, const QVector<QPainterPath> &pieces)
+{
+    for (const QPainterPath &piece : pieces)
+        p.drawPath(piece);
+}
+
 // ---------------------------------------------------------------- mouse
 
 void CCFStatic::mousePressEvent(QMouseEvent *event)
@@ -409,6 +433,7 @@ bool CCFStatic::refreshGreyCurves()
             continue;
         m_spare->SetChannel(m_plotRect, i, m_kind);
         g.path = SplinePath(m_spare->CurvePolygon(), 0.5, 2);
+        g.pieces = Pieces(g.path);
         std::memcpy(g.bands, record.bands, sizeof g.bands);
         g.crossover = record.crossover;
         g.valid = true;
@@ -477,11 +502,12 @@ void CCFStatic::DrawCurves(QPainter &p)
     p.drawPolygon(m_edit->FillPolygon(), Qt::OddEvenFill);
     p.setOpacity(1.0);
 
-    p.drawImage(QPoint(0, 0), m_greyLayer);
+    if (m_greyLayerUsed)
+        p.drawImage(QPoint(0, 0), m_greyLayer);
 
     p.setPen(linePen(m_curveColour, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(m_currentPath);
+    StrokePieces(p, m_currentPieces);
 
     if (!m_bandMarkersHidden) {
         for (int b = 0; b < m_count; ++b)
@@ -531,6 +557,7 @@ void CCFStatic::composeFrame()
     const bool greyChanged = refreshGreyCurves();
     if (layer(m_greyLayer) || m_greyLayerDirty || greyChanged) {
         m_greyLayer.fill(Qt::transparent);
+        m_greyLayerUsed = std::any_of(std::begin(m_greyShown), std::end(m_greyShown), [](uint8_t s) { return s != 0; });
         QPainter p(&m_greyLayer);
         p.setClipRect(m_clipRect);
         p.setRenderHint(QPainter::Antialiasing);
@@ -538,20 +565,21 @@ void CCFStatic::composeFrame()
         p.setBrush(Qt::NoBrush);
         for (int i = 0; i < OUTPUT_COUNT; ++i)
             if (m_greyShown[i])
-                p.drawPath(m_grey[i].path);
+                StrokePieces(p, m_grey[i].pieces);
         m_greyLayerDirty = false;
     }
 
     if (m_pathDirty) {
         m_currentPath = SplinePath(m_edit->CurvePolygon(), 0.5, 2);
+        m_currentPieces = Pieces(m_currentPath);
         ++m_curveBuilds;
         m_pathDirty = false;
     }
 
-    layer(m_frame);
-    m_frame.fill(Qt::transparent);
+    // A copy of the background (the painter detaches it) is cheaper than
+    // clearing the frame and blending the background onto it.
+    m_frame = m_background;
     QPainter p(&m_frame);
-    p.drawImage(QPoint(0, 0), m_background);
     DrawCurves(p);
     m_frameDirty = false;
 }

@@ -27,6 +27,7 @@
 #include <QRect>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 #include "deviceimage.h"
@@ -138,7 +139,14 @@ private:
         EQBand bands[OUT_BAND_COUNT] = {};
         XoverData crossover = {};
         QPainterPath path;
+        QVector<QPainterPath> pieces;
     };
+
+    // A wide antialiased pen over one long path costs several times as
+    // much as over the same path in short pieces (the rasterizer works on
+    // the whole outline at once), so curves are stroked piecewise.
+    static QVector<QPainterPath> Pieces(const QPainterPath &path);
+    static void StrokePieces(QPainter &p, const QVector<QPainterPath> &pieces);
 
     void DrawBackground(QPainter &p);
     void DrawCurves(QPainter &p);
@@ -179,6 +187,7 @@ private:
     QFont m_markerFont;
     QString m_dbLabels[9];
     QPainterPath m_currentPath;
+    QVector<QPainterPath> m_currentPieces;
     int m_hoverItem = -1;
     bool m_dragChanged = false;
     bool m_geq = false;
@@ -200,6 +209,7 @@ private:
     int m_greyChannel = -1;
     QImage m_greyLayer;
     bool m_greyLayerDirty = true;
+    bool m_greyLayerUsed = false;
     bool m_pathDirty = true;
     QImage m_frame;
     bool m_frameDirty = true;

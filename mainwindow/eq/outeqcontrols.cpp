@@ -92,7 +92,11 @@ void OutEQControls::SetFreqQEnabled(bool on)
 
 void OutEQControls::SetCurBandColor(bool current)
 {
-    ui->QLabel_EQ_Number->setTextColor(current ? QStringLiteral("#e9b050") : QStringLiteral("#babbba"));
+    // The window calls this after every band edit; a new style sheet each
+    // time would re-polish the label for nothing.
+    const QString colour = current ? QStringLiteral("#e9b050") : QStringLiteral("#babbba");
+    if (ui->QLabel_EQ_Number->textColor() != colour)
+        ui->QLabel_EQ_Number->setTextColor(colour);
 }
 
 void OutEQControls::FocusGainSpin()
