@@ -184,7 +184,7 @@ void CCFStatic::SetFlatFlag(bool flat)
     Q_UNUSED(flat)
     // The value texts follow the model's own flag, taken from the gains:
     // "0.0" exactly when every gain is 0 dB, whatever a caller believes.
-    pictureChanged();
+    // Every change of the gains already redraws, so nothing is left to do.
 }
 
 void CCFStatic::SetBandMarkersHidden(bool hidden)
@@ -427,8 +427,7 @@ bool CCFStatic::refreshGreyCurves()
             continue;
         GreyCurve &g = m_grey[i];
         const OutputData record = ImageEdit::Output(i);
-        if (m_kind == EQFilter::KindOutput && g.valid
-            && std::memcmp(g.bands, record.bands, sizeof g.bands) == 0
+        if (g.valid && std::memcmp(g.bands, record.bands, sizeof g.bands) == 0
             && std::memcmp(&g.crossover, &record.crossover, sizeof g.crossover) == 0)
             continue;
         m_spare->SetChannel(m_plotRect, i, m_kind);
