@@ -79,6 +79,8 @@ struct Screen {
     HLP_Dlg crossover;
     QWidget host;
     int current = 0;
+    double handlingMs = 0;   // spent in the window's handling
+    int handled = 0;
 
     Screen()
     {
@@ -98,6 +100,15 @@ struct Screen {
 
     // The window's SLOT_UpdateEQData(b, false).
     void windowHandles(int b)
+    {
+        QElapsedTimer t;
+        t.start();
+        windowHandlesStep(b);
+        handlingMs += t.nsecsElapsed() / 1e6;
+        ++handled;
+    }
+
+    void windowHandlesStep(int b)
     {
         if (b > 30) {
             crossover.RefreshFromData();
@@ -122,6 +133,8 @@ struct Screen {
 
 Figures dragSteps(Screen &s, QImage &image, int steps)
 {
+    s.handlingMs = 0;
+    s.handled = 0;
     const QPoint start = s.graph.EditModel()->MarkerRect(17).center().toPoint();
     mouse(&s.graph, QEvent::MouseMove, start, Qt::NoButton);
     mouse(&s.graph, QEvent::MouseButtonPress, start, Qt::LeftButton);
@@ -163,6 +176,7 @@ int main(int argc, char *argv[])
     const Figures all = dragSteps(s, image, 1000);
     std::printf("drag step, 8 curves shown:   median %.2f ms, mean %.2f ms, p99 %.2f ms   (target < 4 ms)\n",
                 all.median, all.mean, all.p99);
+    std::printf("  of which the window's handling of eqChanged: mean %.3f ms\n", s.handlingMs / s.handled);
 
     std::memset(g_CurveShown, 0, sizeof g_CurveShown);
     s.graph.UpdateCurve(-1);
