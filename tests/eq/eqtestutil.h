@@ -18,10 +18,13 @@ inline void move(QWidget *w, const QPoint &p, Qt::MouseButtons buttons = Qt::NoB
     QApplication::sendEvent(w, &e);
 }
 
-inline void press(QWidget *w, const QPoint &p)
+// True when the widget kept the press (did not hand it to its base class,
+// which ignores it).
+inline bool press(QWidget *w, const QPoint &p)
 {
     QMouseEvent e(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+    return e.isAccepted();
 }
 
 inline void release(QWidget *w, const QPoint &p)

@@ -204,7 +204,10 @@ void TstEQGraph::pressGrabs()
     QSignalSpy spy(g(), &CCFStatic::eqChanged);
     move(g(), pointOf(hoverAt, band));
     const GroupData before = g_CurGroup;
-    press(g(), pointOf(pressAt, band));
+    const bool kept = press(g(), pointOf(pressAt, band));
+    // A press beside every item goes on to the base class.
+    if (grabbed < 0)
+        QVERIFY(!kept);
 
     QCOMPARE(m()->DraggedItem(), grabbed);
     QCOMPARE(m()->LeftHandleHit(), left);
@@ -226,8 +229,9 @@ void TstEQGraph::pressGrabs()
 void TstEQGraph::pressWithNothingHovered()
 {
     QSignalSpy spy(g(), &CCFStatic::eqChanged);
-    // Straight onto a marker, without a move first: nothing is hovered yet.
-    press(g(), centreOf(m()->MarkerRect(17)));
+    // Straight onto a marker, without a move first: nothing is hovered yet,
+    // and the press does not even reach the base class.
+    QVERIFY(press(g(), centreOf(m()->MarkerRect(17))));
     QCOMPARE(spy.count(), 0);
     QCOMPARE(m()->DraggedItem(), -1);
     move(g(), QPoint(500, 20), Qt::LeftButton);
