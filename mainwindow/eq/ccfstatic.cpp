@@ -507,6 +507,14 @@ void CCFStatic::DrawCurves(QPainter &p)
     p.setPen(linePen(m_curveColour, 2));
     p.setBrush(Qt::NoBrush);
     StrokePieces(p, m_currentPieces);
+    p.restore();
+}
+
+void CCFStatic::DrawMarkers(QPainter &p)
+{
+    p.save();
+    p.setClipRect(m_clipRect);
+    p.setRenderHint(QPainter::Antialiasing);
 
     if (!m_bandMarkersHidden) {
         for (int b = 0; b < m_count; ++b)
@@ -546,15 +554,18 @@ void CCFStatic::composeFrame()
         return false;
     };
 
+    bool curvesChanged = false;
     if (layer(m_background) || m_backgroundDirty) {
         m_background.fill(Qt::transparent);
         QPainter p(&m_background);
         DrawBackground(p);
         m_backgroundDirty = false;
+        curvesChanged = true;
     }
 
     const bool greyChanged = refreshGreyCurves();
     if (layer(m_greyLayer) || m_greyLayerDirty || greyChanged) {
+        curvesChanged = true;
         m_greyLayer.fill(Qt::transparent);
         m_greyLayerUsed = std::any_of(std::begin(m_greyShown), std::end(m_greyShown), [](uint8_t s) { return s != 0; });
         QPainter p(&m_greyLayer);
@@ -573,13 +584,20 @@ void CCFStatic::composeFrame()
         m_currentPieces = Pieces(m_currentPath);
         ++m_curveBuilds;
         m_pathDirty = false;
+        curvesChanged = true;
     }
 
-    // A copy of the background (the painter detaches it) is cheaper than
-    // clearing the frame and blending the background onto it.
-    m_frame = m_background;
+    // Copies (the painter detaches them) are cheaper than clearing and
+    // blending. The curves change with an edit; the markers and the value
+    // text also with a hover, which then costs no stroke.
+    if (curvesChanged || m_curveLayer.size() != fs) {
+        m_curveLayer = m_background;
+        QPainter p(&m_curveLayer);
+        DrawCurves(p);
+    }
+    m_frame = m_curveLayer;
     QPainter p(&m_frame);
-    DrawCurves(p);
+    DrawMarkers(p);
     m_frameDirty = false;
 }
 

@@ -149,7 +149,9 @@ private:
     static void StrokePieces(QPainter &p, const QVector<QPainterPath> &pieces);
 
     void DrawBackground(QPainter &p);
+    // Fill and curves, then markers, value text and handles on top.
     void DrawCurves(QPainter &p);
+    void DrawMarkers(QPainter &p);
     void DrawBandMarker(QPainter &p, int item, bool notSelected);
 
     // The edit model changed: its curve must be smoothed again and the
@@ -211,6 +213,7 @@ private:
     bool m_greyLayerDirty = true;
     bool m_greyLayerUsed = false;
     bool m_pathDirty = true;
+    QImage m_curveLayer;
     QImage m_frame;
     bool m_frameDirty = true;
     QHash<QString, QPixmap> m_sprites;
