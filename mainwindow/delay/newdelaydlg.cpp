@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 
 namespace {
-constexpr int kRowWidth = 107;
+// The frames on the background are 107 wide; the step buttons reach 2 px
+// past them and would be cut at 107.
+constexpr int kRowWidth = 109;
 constexpr int kRowHeight = 180;
 constexpr int kRowPitch = 138;
 constexpr int kDragStrip = 24;   // the drag strip is y 0..24
