@@ -13,7 +13,7 @@ class DelayArrowWidget : public QWidget
 public:
     explicit DelayArrowWidget(QWidget *parent = nullptr);
 
-    // Channel −1 (none) or outside 0..7 shows no name and no values.
+    // Channel -1 (none) or outside 0..7 shows no name and no values.
     void SetChannel(int channel);
 
     int channel() const { return m_channel; }

@@ -32,7 +32,7 @@ public:
     Ui::DelayDlg *form() const { return ui; }
     int selectedChannel() const { return m_selectedChannel; }
     // The output the boxes show and edit: the window's selected output once
-    // the panel has a selection, else none (−1).
+    // the panel has a selection, else none (-1).
     int shownChannel() const;
     // Button of speaker type 1..24.
     myPushButton *positionButton(int type) const;

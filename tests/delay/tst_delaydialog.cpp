@@ -45,6 +45,7 @@ private slots:
     void keyWalk();
     void upDownAreLeftToTheBoxAndCommitOnTheWalk();
     void walkThatChangesNothingWritesNothing();
+    void windowStepsReachTheImageAndTheGroup();
 
     void dragsOnlyFromTheTopStrip();
     void closeButtonAccepts();
@@ -331,6 +332,27 @@ void TstDelayDialog::walkThatChangesNothingWritesNothing()
     }
     QTRY_VERIFY(boxes.first()->hasFocus());
     QVERIFY(WholeImage::Take() == before);
+}
+
+void TstDelayDialog::windowStepsReachTheImageAndTheGroup()
+{
+    // The window's key and wheel filters step a focused box or slider of
+    // the dialog through these calls.
+    g_DelayLinkGroup[4] = g_DelayLinkGroup[6] = 1;
+    setDelays({ 0, 0, 0, 0, 100, 0, 200, 0 });
+    m_dialog.reset(new NewDelayDlg);
+    Ui::SingleDelayForm *ui = rowUi(m_dialog.get(), 4);
+    int expected = 100;
+    for (NumSpin *box : { ui->QSpin_DelayMS, ui->QSpin_DelayINCH, ui->QSpin_DelayCM }) {
+        box->stepValueUp();
+        ++expected;
+        QCOMPARE(ImageEdit::Output(4).delay, expected);
+        QCOMPARE(ImageEdit::Output(6).delay, expected + 100);
+    }
+    ui->QSlider_Delay->stepDown();
+    QCOMPARE(ImageEdit::Output(4).delay, expected - 1);
+    QCOMPARE(ImageEdit::Output(6).delay, expected + 99);
+    QCOMPARE(rowUi(m_dialog.get(), 6)->QSpin_DelayCM->value(), expected + 99);
 }
 
 void TstDelayDialog::dragsOnlyFromTheTopStrip()
