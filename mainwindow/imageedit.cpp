@@ -237,3 +237,26 @@ bool SetMixLevel(int ch, int slot, int level)
 }
 
 } // namespace ImageEdit
+
+// ---- Time alignment -------------------------------------------------------
+namespace ImageEdit {
+
+QVector<int> ShiftDelayGroup(int ch, int change)
+{
+    constexpr int kDelayMax = 960;
+    QVector<int> shifted;
+    if (!validChannel(ch) || g_DelayLinkGroup[ch] == 0 || change == 0)
+        return shifted;
+    const int group = g_DelayLinkGroup[ch];
+    SharedStateLock lock;
+    for (int i = 0; i < OUTPUT_COUNT; ++i) {
+        if (i == ch || g_DelayLinkGroup[i] != group)
+            continue;
+        OutputData &out = g_CurGroup.output[i];
+        out.delay = static_cast<uint16_t>(qBound(0, out.delay + change, kDelayMax));
+        shifted.append(i);
+    }
+    return shifted;
+}
+
+} // namespace ImageEdit

@@ -116,3 +116,13 @@ int MixLevel(int ch, int slot);
 bool SetMixLevel(int ch, int slot, int level);
 
 } // namespace ImageEdit
+
+// ---- Time alignment -------------------------------------------------------
+namespace ImageEdit {
+
+// Moves every other output of ch's delay link group (1..6) by change, each
+// held to 0..960 (a bound reached is kept; the offset to ch is not
+// remembered). Group 0 moves nobody. Returns the outputs moved.
+QVector<int> ShiftDelayGroup(int ch, int change);
+
+} // namespace ImageEdit
