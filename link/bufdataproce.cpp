@@ -146,7 +146,7 @@ void BufDataProce::ResetReceive()
     m_syncCount = 0;
 }
 
-void BufDataProce::ScanChangedData()
+int BufDataProce::ScanChangedData()
 {
     const ScanResult result = FindNextChange();
     for (int i = 0; i < result.count; ++i) {
@@ -163,4 +163,5 @@ void BufDataProce::ScanChangedData()
         case ScanSignal::UpMCUPreset: emit setUpMCUPreset(); break;
         }
     }
+    return result.count;
 }

@@ -4,11 +4,12 @@
 // reports, assembles input reports into answer frames and checks them, and
 // runs the change scanner.
 //
-// It lives in the communication thread and is used only from there; its
-// request signals are meant for a receiver in the UI thread, so with the
-// automatic connection type they arrive queued. Called from a test's own
-// thread they are delivered directly, so the scanner and the assembly need
-// no thread to be tested.
+// The communication object creates it in the UI thread, so it belongs to
+// the UI thread, but only the communication thread uses it: it emits the
+// scanner's requests from there, and since their receiver lives in the UI
+// thread the automatic connection type delivers them queued. Called from a
+// test's own thread they are delivered directly, so the scanner and the
+// assembly need no thread to be tested.
 
 #include "dataframe.h"
 
@@ -64,8 +65,9 @@ public:
     void ResetReceive();
     int AssembledBytes() const { return m_assembled; }
 
-    // One scan of the request flags and the image; emits its requests.
-    void ScanChangedData();
+    // One scan of the request flags and the image; emits its requests and
+    // returns how many it emitted.
+    int ScanChangedData();
 
 signals:
     void sendSYSData(int id);

@@ -41,18 +41,6 @@ DataCommunication::DataCommunication(QObject *parent)
             static_cast<void (DataCommunication::*)()>(&DataCommunication::DownMCUPreset));
     connect(m_pBufData, &BufDataProce::setUpMCUPreset, this, &DataCommunication::UpMCUPreset);
 
-    // Count each request as it is emitted (in this thread), so the next scan
-    // waits until the UI thread has queued it.
-    auto posted = [this] { m_nRequestsPosted.fetch_add(1); };
-    connect(m_pBufData, &BufDataProce::sendSYSData, m_pBufData, posted, Qt::DirectConnection);
-    connect(m_pBufData, &BufDataProce::sendOutputData, m_pBufData, posted, Qt::DirectConnection);
-    connect(m_pBufData, &BufDataProce::sendMusicData, m_pBufData, posted, Qt::DirectConnection);
-    connect(m_pBufData, &BufDataProce::delPGGroup, m_pBufData, posted, Qt::DirectConnection);
-    connect(m_pBufData, &BufDataProce::sendPresetFile, m_pBufData, posted, Qt::DirectConnection);
-    connect(m_pBufData, &BufDataProce::getAllUserProgrom, m_pBufData, posted, Qt::DirectConnection);
-    connect(m_pBufData, &BufDataProce::setConfigFlg, m_pBufData, posted, Qt::DirectConnection);
-    connect(m_pBufData, &BufDataProce::setDownMCUPreset, m_pBufData, posted, Qt::DirectConnection);
-    connect(m_pBufData, &BufDataProce::setUpMCUPreset, m_pBufData, posted, Qt::DirectConnection);
 }
 
 DataCommunication::~DataCommunication()
@@ -96,28 +84,39 @@ void DataCommunication::NotifyLinkChanged()
     WakeLinkThread();
 }
 
-void DataCommunication::NoteRequestHandled()
+class DataCommunication::RequestScope
 {
-    if (sender() == m_pBufData) {
-        m_nRequestsHandled.fetch_add(1);
-        WakeLinkThread();
+public:
+    explicit RequestScope(DataCommunication *comm)
+        : m_comm(comm), m_fromScanner(comm->sender() == comm->m_pBufData)
+    {
     }
-}
+    ~RequestScope()
+    {
+        if (m_fromScanner) {
+            m_comm->m_nRequestsHandled.fetch_add(1);
+            WakeLinkThread();
+        }
+    }
+    RequestScope(const RequestScope &) = delete;
+    RequestScope &operator=(const RequestScope &) = delete;
 
-bool DataCommunication::TakeRequest()
-{
-    NoteRequestHandled();
     // A request that was on its way when the link stopped queues nothing:
     // the queue belongs to the next link by then.
-    return !m_bStop;
-}
+    bool Live() const { return !m_comm->m_bStop; }
+
+private:
+    DataCommunication *m_comm;
+    const bool m_fromScanner;
+};
 
 // ---------------------------------------------------------------------------
 // Single requests of the scanner (UI thread)
 
 void DataCommunication::SendSYSID(int mID)
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     if (mID == SYS_ID_LAMP)
         QueueReadFrame(GROUP_SYS, SYS_ID_LAMP, 0, 0, 0);
@@ -127,7 +126,8 @@ void DataCommunication::SendSYSID(int mID)
 
 void DataCommunication::SendOutDataID(int nChannelID, int nDataID)
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     QueueWriteFrame(GROUP_OUTPUT, nChannelID, nDataID, 0, false, 0);
     if (ApplyCustomName())
@@ -136,7 +136,8 @@ void DataCommunication::SendOutDataID(int nChannelID, int nDataID)
 
 void DataCommunication::SendMusicDataID(int nChannelID, int nDataID)
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     QueueWriteFrame(GROUP_MUSIC, nChannelID, nDataID, 0, false, 0);
     if (ApplyCustomName())
@@ -157,14 +158,16 @@ void DataCommunication::QueueBulkBracket(int soundOn)
 
 void DataCommunication::DelPGGroupID(int mPGID)
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, mPGID, false, 0);
 }
 
 void DataCommunication::DownPresetFile()
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     {
         SharedStateLock lock;
@@ -197,7 +200,8 @@ void DataCommunication::DownMCUPreset()
 
 void DataCommunication::DownMCUPreset(bool nFlag)
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     const int slot = g_MCUPresetIndex.load();
     // A slot outside 1..6 would address the current settings or nothing.
@@ -225,7 +229,8 @@ void DataCommunication::DownMCUPreset(bool nFlag)
 
 void DataCommunication::UpMCUPreset()
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     const int slot = g_MCUPresetIndex.load();
     if (slot < 0 || slot > kSlotMax)
@@ -250,7 +255,8 @@ void DataCommunication::UpMCUPreset()
 
 void DataCommunication::GetAllUserProgroms()
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     {
         SharedStateLock lock;
@@ -264,7 +270,8 @@ void DataCommunication::GetAllUserProgroms()
 
 void DataCommunication::SetCHType_Config(int type)
 {
-    if (!TakeRequest())
+    const RequestScope request(this);
+    if (!request.Live())
         return;
     {
         SharedStateLock lock;
@@ -345,6 +352,12 @@ void DataCommunication::NormalCycle()
         WaitLinkWake(seen, kUnlinkedWaitMs);
         return;
     }
+    if (SendQueueOverflowed()) {
+        // Only a device can grow the queue this far (real sequences are
+        // short): treated as a bad answer.
+        LinkFailed();
+        return;
+    }
     QByteArray frame;
     if (!PeekHeadFrame(&frame)) {
         if (m_nRequestsPosted.load() > m_nRequestsHandled.load()) {
@@ -352,7 +365,9 @@ void DataCommunication::NormalCycle()
             WaitLinkWake(seen, kRequestWaitMs);
             return;
         }
-        m_pBufData->ScanChangedData();
+        // A slot may count its request as handled before this adds it; only
+        // this thread compares the two counts, and only after the add.
+        m_nRequestsPosted.fetch_add(m_pBufData->ScanChangedData());
         // The pause gives the UI thread time to turn the request into a
         // frame; it ends as soon as the frame is queued. The device still
         // gets the full pause after every frame it answers.
@@ -424,9 +439,12 @@ void DataCommunication::StoreOutput(int slot, int ch, int dataId, const uint8_t 
             StoreBounded(&g_MCUPreset[slot - 1].output[ch], int(sizeof(OutputData)), payload, n);
             allPresetsOver = ch == OUTPUT_COUNT - 1 && slot == kSlotMax;
         } else {
+            // The record read is now what the device holds, in the working
+            // image and in the shadow alike; the rest of the shadow keeps
+            // what was sent, so edits made meanwhile elsewhere still go out.
             StoreBounded(&g_CurGroup.output[ch], int(sizeof(OutputData)), payload, n);
+            StoreBounded(&g_DevGroup.output[ch], int(sizeof(OutputData)), payload, n);
             dataOver = ch == OUTPUT_COUNT - 1;
-            g_DevGroup = g_CurGroup;
         }
     }
     if (allPresetsOver)
@@ -448,9 +466,12 @@ void DataCommunication::StoreMusic(int slot, int ch, int dataId, const uint8_t *
 
 void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, int n)
 {
-    // The version is checked whatever the slot: the connect depends on it.
+    // The version is checked whatever the slot, as the connect depends on
+    // it, but only as the answer to the version read: any other frame
+    // answered with a version would queue the read-all again.
     if (id == SYS_ID_VERSION) {
-        CheckVersion(payload, n);
+        if (HeadIsVersionRead())
+            CheckVersion(payload, n);
         return;
     }
     // No slot above 6 exists; such an answer stores nothing.
@@ -482,6 +503,15 @@ void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, in
     StoreBounded(block, SYS_BLOCK_SIZE, payload, n);
     if (id == SYS_ID_BOOT)
         g_SysSent = g_SysData;
+}
+
+bool DataCommunication::HeadIsVersionRead() const
+{
+    QByteArray head;
+    if (!PeekHeadFrame(&head) || head.size() < FRAME_HEADER_SIZE)
+        return false;
+    return uint8_t(head.at(4)) == FRAME_READ && uint8_t(head.at(7)) == GROUP_SYS
+        && uint8_t(head.at(8)) == SYS_ID_VERSION;
 }
 
 void DataCommunication::CheckVersion(const uint8_t *payload, int n)
@@ -550,16 +580,21 @@ bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray
 void DataCommunication::ReadAnswer(const HidHandle &device)
 {
     std::memset(m_inReport, 0, sizeof m_inReport);
+    const qint64 cycleLimitMs = qint64(CycleLimitSec * 1000);
     for (;;) {
         if (!g_HidOpen || m_bStop)
             return;
+        // No read waits past the cycle's limit: reports without an answer
+        // must not stretch the cycle.
+        const qint64 limitMs = qMin<qint64>(ReadLimitMs, cycleLimitMs - m_cycleTimer.elapsed());
         QElapsedTimer readTimer;
         readTimer.start();
-        HidIo io;
-        do {
-            const int left = int(ReadLimitMs - readTimer.elapsed());
-            io = left > 0 ? device->ReadReport(m_inReport, qMin(left, kIoSliceMs)) : HidIo::Timeout;
-        } while (io == HidIo::Timeout && !m_bStop && readTimer.elapsed() < ReadLimitMs);
+        HidIo io = HidIo::Timeout;
+        for (qint64 left = limitMs; left > 0 && !m_bStop; left = limitMs - readTimer.elapsed()) {
+            io = device->ReadReport(m_inReport, int(qMin<qint64>(left, kIoSliceMs)));
+            if (io != HidIo::Timeout)
+                break;
+        }
         if (m_bStop)
             return;
         if (io != HidIo::Ok) {

@@ -45,6 +45,10 @@ public:
     // at them again at once.
     static void NotifyLinkChanged();
 
+    // The frame object, whose ReadReport feeds input reports through the
+    // answer handling of this link; for tests that run no thread.
+    BufDataProce *FrameObject() const { return m_pBufData; }
+
 signals:
     // A failed write or read, a time-out or a refused version; emitted once,
     // after which the thread idles until StopComm.
@@ -93,15 +97,20 @@ private:
     void WaitForQueued(int timeoutMs);
     void LinkFailed();
     bool ShouldRun() const;
-    void NoteRequestHandled();
-    bool TakeRequest();
+    bool HeadIsVersionRead() const;
+
+    // Held by every slot a scanner request reaches: the request counts as
+    // handled when the slot is done, its frames queued and the name applied,
+    // so the next scan cannot overtake it.
+    class RequestScope;
 
     BufDataProce *m_pBufData = nullptr;
     std::atomic<bool> m_bStop { false };
     std::atomic<bool> m_bFailed { false };
     std::atomic<int> m_nFrameCount { 0 };
     // Scanner requests emitted and not yet turned into frames; no new scan
-    // runs while one is on its way, so polls never pile up behind a busy UI.
+    // runs while one is on its way, so a scan never overtakes a request and
+    // polls never pile up behind a busy UI.
     std::atomic<int> m_nRequestsPosted { 0 };
     std::atomic<int> m_nRequestsHandled { 0 };
     QElapsedTimer m_cycleTimer;

@@ -19,34 +19,51 @@ namespace {
 std::mutex s_wakeMutex;
 std::condition_variable s_wake;
 quint64 s_wakeCount = 0;
+bool s_overflowed = false;   // under the SharedStateLock
 
-void append(const QByteArray &frame, int progress)
+// Caller holds the SharedStateLock.
+bool append(const QByteArray &frame, int progress)
 {
+    if (g_SendList.size() >= SEND_QUEUE_CAP) {
+        s_overflowed = true;
+        return false;
+    }
     g_SendList.append(frame);
     g_ProgressList.append(progress);
+    return true;
 }
 } // namespace
 
-void QueueWriteFrame(int group, int chOrId, int dataId, int slot, bool whole, int progress)
+bool QueueWriteFrame(int group, int chOrId, int dataId, int slot, bool whole, int progress)
 {
+    bool queued;
     {
         SharedStateLock lock;
         SetFrameHeader(FRAME_WRITE, uint8_t(slot), uint8_t(group), uint8_t(chOrId), uint8_t(dataId),
                        uint16_t(FramePayloadLength(uint8_t(group), uint8_t(chOrId), whole)));
-        append(BuildFrame(), progress);
+        queued = append(BuildFrame(), progress);
     }
     WakeLinkThread();
+    return queued;
 }
 
-void QueueReadFrame(int group, int chOrId, int dataId, int slot, int progress)
+bool QueueReadFrame(int group, int chOrId, int dataId, int slot, int progress)
 {
+    bool queued;
     {
         SharedStateLock lock;
         SetFrameHeader(FRAME_READ, uint8_t(slot), uint8_t(group), uint8_t(chOrId), uint8_t(dataId),
                        FRAME_READ_LENGTH);
-        append(BuildFrame(), progress);
+        queued = append(BuildFrame(), progress);
     }
     WakeLinkThread();
+    return queued;
+}
+
+bool SendQueueOverflowed()
+{
+    SharedStateLock lock;
+    return s_overflowed;
 }
 
 void PopFrame()
@@ -66,6 +83,7 @@ void ClearSendQueue()
     g_SendList.clear();
     g_ProgressList.clear();
     g_CmdList.clear();
+    s_overflowed = false;
 }
 
 int SendQueueSize()

@@ -12,10 +12,17 @@ extern QList<QByteArray> g_SendList;   // frames built by BuildFrame
 extern QList<int> g_ProgressList;      // progress value of each frame; 0 = none
 extern QList<int> g_CmdList;           // firmware command of each frame (firmware mode)
 
+// Far above any real sequence (the longest queues 69 frames): a queue this
+// long was grown by a device, and the link fails.
+constexpr int SEND_QUEUE_CAP = 4096;
+
 // Build a write (type 0xA1) or read (type 0xA2) frame and append it with its
-// progress value, as one locked step.
-void QueueWriteFrame(int group, int chOrId, int dataId, int slot, bool whole, int progress);
-void QueueReadFrame(int group, int chOrId, int dataId, int slot, int progress);
+// progress value, as one locked step. A full queue takes nothing more and
+// marks itself overflowed (false).
+bool QueueWriteFrame(int group, int chOrId, int dataId, int slot, bool whole, int progress);
+bool QueueReadFrame(int group, int chOrId, int dataId, int slot, int progress);
+// A frame was refused since the queue was last cleared.
+bool SendQueueOverflowed();
 
 // Remove the head entry of each list that is not empty.
 void PopFrame();

@@ -251,8 +251,13 @@ HidIo HidDevice::ReadReport(uint8_t *report, int timeoutMs)
             data = buf;
         } else {
             n = recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0)
-                return m_closed.load() ? HidIo::Closed : HidIo::Error;   // device left
+            if (n == 0) {
+                // An empty message is no report, and no end of file either:
+                // only the hang-up says the device has left.
+                if (peerHungUp())
+                    return m_closed.load() ? HidIo::Closed : HidIo::Error;
+                continue;
+            }
             data = buf + 1;
             if (n > 0)
                 n -= 1;   // byte 0 is the report id
@@ -296,13 +301,19 @@ HidIo HidDevice::WriteReport(const uint8_t *report, int timeoutMs)
     }
 }
 
+bool HidDevice::peerHungUp() const
+{
+    pollfd p { m_fd, POLLRDHUP, 0 };
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR));
+}
+
 void HidDevice::Purge()
 {
     uint8_t buf[SimBus::kReportLen + 1];
     for (int i = 0; i < 256 && !m_closed.load(); ++i) {
         const ssize_t n = m_kind == Kind::Hidraw ? ::read(m_fd, buf, kDataLen)
                                                  : recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n <= 0)
+        if (n < 0 || (n == 0 && (m_kind == Kind::Hidraw || peerHungUp())))
             break;
     }
 }
@@ -378,8 +389,9 @@ HidHandle HidOpenExclusive(const QString &path, QString *error)
         return nullptr;
     }
     if (S_ISSOCK(st.st_mode)) {
-        if (!inPrivateBus(path)) {
-            *error = QStringLiteral("bus folder writable by others");
+        const QString problem = SimBus::BusDirProblem(QFileInfo(path).absolutePath());
+        if (!problem.isEmpty()) {
+            *error = QStringLiteral("bus folder ") + problem;
             return nullptr;
         }
         return openSimBus(path, error);

@@ -69,6 +69,8 @@ private:
     HidDevice(Kind kind, int fd, int wakeFd, const QString &path);
     // 0: ready, 1: timeout, -1: closed or failed (result in *io)
     int waitFor(short events, int timeoutMs, HidIo *io);
+    // The simulated device has closed its end (or the socket failed).
+    bool peerHungUp() const;
 
     const Kind m_kind;
     const int m_fd;

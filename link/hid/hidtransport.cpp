@@ -131,13 +131,15 @@ bool OpenHidDevice()
         qDebug().noquote() << "OpenHidDevice" << path << error;
         return false;
     }
-    handle->Purge();
     {
         SharedStateLock lock;
         dropHandleLocked();
         g_hHidRead = handle;
         g_hHidWrite = handle;
     }
+    // Input that came before the open is complete answers nothing; dropped
+    // as the last step before the link may use the handle (g_HidOpen).
+    handle->Purge();
     s_openedPath = path;
     g_HidOpen = 1;
     SavePath();

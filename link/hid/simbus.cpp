@@ -19,24 +19,45 @@ QString BusDir()
     return QStringLiteral("/tmp/vx9-simbus-%1").arg(uint(getuid()));
 }
 
-bool IsPrivateBusDir(const QString &dir)
+QString BusDirProblem(const QString &dir)
 {
-    // Anyone who can write the folder could plant a device there.
+    // Anyone who can write the folder could plant a device there; a link
+    // could be pointed elsewhere later.
     struct stat st;
-    return lstat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)
-        && st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (lstat(QFile::encodeName(dir).constData(), &st) != 0)
+        return QStringLiteral("is missing");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("is a symbolic link");
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("is not a folder");
+    if (st.st_uid != geteuid())
+        return QStringLiteral("is owned by another user");
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("is writable by others");
+    return QString();
 }
 
-bool EnsureBusDir(const QString &dir)
+bool IsPrivateBusDir(const QString &dir)
+{
+    return BusDirProblem(dir).isEmpty();
+}
+
+bool EnsureBusDir(const QString &dir, QString *error)
 {
     const QByteArray native = QFile::encodeName(dir);
     struct stat st;
     if (lstat(native.constData(), &st) != 0) {
-        if (!QDir().mkpath(dir))
+        if (!QDir().mkpath(dir)) {
+            if (error)
+                *error = QStringLiteral("cannot create the bus folder %1").arg(dir);
             return false;
+        }
         chmod(native.constData(), 0700);
     }
-    return IsPrivateBusDir(dir);
+    const QString problem = BusDirProblem(dir);
+    if (!problem.isEmpty() && error)
+        *error = QStringLiteral("the bus folder %1 is not private: it %2").arg(dir, problem);
+    return problem.isEmpty();
 }
 
 static QString hex4(uint16_t v)

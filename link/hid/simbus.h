@@ -29,11 +29,14 @@ struct Ids {
 // $VX9_SIM_BUS, else $XDG_RUNTIME_DIR/vx9-simbus, else /tmp/vx9-simbus-<uid>.
 QString BusDir();
 // Creates the folder (mode 0700) when missing; false when it cannot be made
-// or is not private (see IsPrivateBusDir).
-bool EnsureBusDir(const QString &dir);
+// or is not private (see IsPrivateBusDir), with the reason in error.
+bool EnsureBusDir(const QString &dir, QString *error = nullptr);
 // The folder is a real directory of this user that no one else can write.
 // Devices in any other folder are not listed.
 bool IsPrivateBusDir(const QString &dir);
+// Why the folder is not private, as a predicate ("is a symbolic link", "is
+// owned by another user", "is writable by others", ...); empty when it is.
+QString BusDirProblem(const QString &dir);
 
 // "<name>_<vid>_<pid>_<release>.hid" with four lower-case hex digits each.
 QString SocketName(const QString &name, const Ids &ids);

@@ -16,7 +16,9 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -87,6 +89,8 @@ enum class Odd {
     SlotOutOfRange,
     SystemSlotOutOfRange,
     MeterSlotOutOfRange,
+    EmptyMessages,
+    OverlongMessage,
 };
 
 Q_DECLARE_METATYPE(Op)
@@ -114,6 +118,11 @@ private slots:
     void timeouts();
     void answerRules_data();
     void answerRules();
+    void scanWaitsForTheRequestsSlot();
+    void editsMadeMeanwhileAreSent_data();
+    void editsMadeMeanwhileAreSent();
+    void versionAnswersOnlyToTheVersionRead();
+    void queueCapFailsTheLink();
     void stopDuringBlockedRead();
     void unlinkedThreadSleeps();
 
@@ -530,13 +539,17 @@ void TestE2ELink::timeouts_data()
     QTest::addColumn<SimFault>("fault");
     QTest::addColumn<int>("fromFrame");
     QTest::addColumn<int>("expectedFrames");
+    QTest::addColumn<int>("strayAtMs");   // scripted: one report without a frame, then silence
 
     // The version read is answered badly: the link never reads the rest.
-    QTest::newRow("stalled") << SimFault::NoAnswer << 1 << 1;
-    QTest::newRow("bad-xor") << SimFault::BadXor << 1 << 1;
-    QTest::newRow("reject") << SimFault::Reject << 1 << 1;
+    QTest::newRow("stalled") << SimFault::NoAnswer << 1 << 1 << -1;
+    QTest::newRow("bad-xor") << SimFault::BadXor << 1 << 1 << -1;
+    QTest::newRow("reject") << SimFault::Reject << 1 << 1 << -1;
     // A stall in the middle of the read-all: the frame stays unanswered.
-    QTest::newRow("stalled-mid-read") << SimFault::NoAnswer << 8 << 8;
+    QTest::newRow("stalled-mid-read") << SimFault::NoAnswer << 8 << 8 << -1;
+    // A report late in the cycle does not buy a fresh read: the cycle's
+    // 5.0 s still end the link.
+    QTest::newRow("stray-report") << SimFault::None << 1 << 1 << 4000;
 }
 
 void TestE2ELink::timeouts()
@@ -546,22 +559,40 @@ void TestE2ELink::timeouts()
     QFETCH(SimFault, fault);
     QFETCH(int, fromFrame);
     QFETCH(int, expectedFrames);
+    QFETCH(int, strayAtMs);
 
     SimDeviceConfig config;
     config.fault = fault;
     config.faultFromFrame = fromFrame;
     m_link = std::make_unique<LinkHarness>(config);
-    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    std::unique_ptr<ScriptedDevice> scripted;
+    if (strayAtMs >= 0) {
+        scripted = std::make_unique<ScriptedDevice>([strayAtMs](const QByteArray &, int) -> ScriptedDevice::Reply {
+            return { ScriptedDevice::Message::Pause(strayAtMs),
+                     ScriptedDevice::Message::Raw(ScriptedDevice::Report(QByteArray(64, '\x11'))) };
+        });
+        QVERIFY(scripted->Start(m_link->BusDir()));
+    } else {
+        QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    }
+    auto framesSeen = [&] {
+        return scripted ? scripted->ReceivedFrames().size() : m_link->Device().ReceivedFrames().size();
+    };
     QVERIFY(m_link->Link());
-    QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 9000);
-    // Measured from the link start; the stalled frame is written within a
-    // few cycles of it.
-    QVERIFY2(m_link->closedAtMs >= DataCommunication::ReadLimitMs - 100,
-             qPrintable(QString::number(m_link->closedAtMs)));
-    const qint64 margin = 1500;
-    QVERIFY2(m_link->closedAtMs <= DataCommunication::ReadLimitMs + margin + (expectedFrames > 1 ? 500 : 0),
-             qPrintable(QString::number(m_link->closedAtMs)));
-    QCOMPARE(m_link->Frames().size(), expectedFrames);
+    // Timed from the moment the device has the frame that goes unanswered.
+    QElapsedTimer waited;
+    waited.start();
+    while (framesSeen() < expectedFrames && waited.elapsed() < 5000)
+        QTest::qWait(1);
+    QCOMPARE(framesSeen(), expectedFrames);
+    const qint64 stalledAt = m_link->sinceLink.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 12000);
+    // The program waits 5000 ms per read and 5.0 s per cycle; the frame is
+    // seen a moment after its cycle started.
+    const qint64 after = m_link->closedAtMs - stalledAt;
+    QVERIFY2(after >= 5000 - 100 && after <= 5000 + 500, qPrintable(QString::number(after)));
+    QTest::qWait(50);
+    QCOMPARE(framesSeen(), expectedFrames);
     QCOMPARE(m_link->reDataOverCount, 0);
     if (expectedFrames == 1) {
         QVERIFY(m_link->processBarRanges.isEmpty());
@@ -583,6 +614,9 @@ void TestE2ELink::answerRules_data()
     QTest::newRow("slot out of range") << Odd::SlotOutOfRange;
     QTest::newRow("system block with slot 7") << Odd::SystemSlotOutOfRange;
     QTest::newRow("meters with slot 7") << Odd::MeterSlotOutOfRange;
+    // A simulated device may send messages that are no report.
+    QTest::newRow("empty messages before, inside and after an answer") << Odd::EmptyMessages;
+    QTest::newRow("message longer than a report") << Odd::OverlongMessage;
 }
 
 void TestE2ELink::answerRules()
@@ -593,8 +627,8 @@ void TestE2ELink::answerRules()
     const bool meters = odd == Odd::LongMeterAnswer || odd == Odd::MeterSlotOutOfRange;
     const int target = meters ? 23
         : odd == Odd::OversizedRecord ? 22
-        : odd == Odd::ChannelOutOfRange || odd == Odd::SlotOutOfRange ? 15 : 2;
-    ScriptedDevice device([odd, target, meters](const QByteArray &frame, int number) -> QList<QByteArray> {
+        : odd == Odd::ChannelOutOfRange || odd == Odd::SlotOutOfRange || odd == Odd::EmptyMessages ? 15 : 2;
+    ScriptedDevice device([odd, target, meters](const QByteArray &frame, int number) -> ScriptedDevice::Reply {
         // Later polls are only acknowledged, so the one meter answer stays.
         if (meters && number > target)
             return { ScriptedDevice::Answer(REPLY_ACK, frame, QByteArray(8, '\0')) };
@@ -631,6 +665,20 @@ void TestE2ELink::answerRules()
         case Odd::MeterSlotOutOfRange:
             header[6] = 7;
             return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray(30, '\x44')) };
+        case Odd::EmptyMessages: {
+            // The record of output 0: five reports with empty messages between.
+            using M = ScriptedDevice::Message;
+            ScriptedDevice::Reply reply { M::Raw(QByteArray()) };
+            const QByteArray answer = ScriptedDevice::Answer(REPLY_DATA, frame, QByteArray(296, '\x22'));
+            for (int off = 0; off < answer.size(); off += 64)
+                reply += { M::Raw(ScriptedDevice::Report(answer.mid(off, 64))), M::Raw(QByteArray()) };
+            return reply;
+        }
+        case Odd::OverlongMessage:
+            // The data bytes past the report's 64 are not part of it.
+            return { ScriptedDevice::Message::Raw(
+                ScriptedDevice::Report(ScriptedDevice::Answer(REPLY_DATA, frame, QByteArray(8, '\x22')))
+                + QByteArray(40, '\x93')) };
         }
         return {};
     });
@@ -692,7 +740,164 @@ void TestE2ELink::answerRules()
         for (int i = 0; i < LAMP_COUNT; ++i)
             QCOMPARE(g_LampData[i], 0);
         break;
+    case Odd::EmptyMessages:
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_CurGroup.output[0]), int(sizeof(OutputData))),
+                 QByteArray(int(sizeof(OutputData)), '\x22'));
+        break;
+    case Odd::OverlongMessage:
+        QCOMPARE(g_SysData.source, uint8_t(0x22));
+        break;
     }
+}
+
+// Spins until cond holds or timeoutMs pass; the result is cond's last value.
+static bool WaitFor(const std::function<bool()> &cond, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+void TestE2ELink::scanWaitsForTheRequestsSlot()
+{
+    // A UI thread that is slow inside the slot of an edit: until the slot is
+    // done, with the write queued and the preset renamed, no scan runs, so
+    // nothing is sent between the edit and its name write.
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    QVERIFY(m_link->WaitForMoreFrames(3, 5000));
+    bool flagKeptInSlot = false;
+    connect(m_link->Comm(), &DataCommunication::updateEffName, this, [&] {
+        // Runs inside the slot, after the renaming raised the name request.
+        QThread::msleep(200);
+        flagKeptInSlot = g_ReqSendEffName.load() == 1;
+    }, Qt::DirectConnection);
+    const int before = m_link->Frames().size();
+    {
+        SharedStateLock lock;
+        g_CurGroup.output[0].bands[4].gain = 655;
+    }
+    QVERIFY(WaitFor([&] { return m_link->Frames().mid(before).contains(QStringLiteral("W 9:7.0@0")); }, 5000));
+    QVERIFY(flagKeptInSlot);
+    QStringList after = m_link->Frames().mid(before);
+    while (!after.isEmpty() && after.first() == kMeterPoll)
+        after.removeFirst();   // polls from before the edit was seen
+    QCOMPARE(after.mid(0, 3), (QStringList { "W 4:0.4@0", "W 9:0.0@0", "W 9:7.0@0" }));
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::editsMadeMeanwhileAreSent_data()
+{
+    QTest::addColumn<bool>("atReconnect");
+    QTest::addColumn<bool>("inputBlock");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("output 5 edited while output 2 is read") << false << false << "W 4:5.31@0";
+    QTest::newRow("input block edited while output 2 is read") << false << true << "W 3:0.3@0";
+    QTest::newRow("input block edit pending at a reconnect") << true << true << "W 3:0.3@0";
+}
+
+void TestE2ELink::editsMadeMeanwhileAreSent()
+{
+    // An answer brings its own record into the image and the shadow and
+    // leaves every other edit still to be sent.
+    QFETCH(bool, atReconnect);
+    QFETCH(bool, inputBlock);
+    QFETCH(QString, expected);
+
+    const QByteArray record(int(sizeof(OutputData)), '\x2C');
+    std::atomic<bool> readOfOutput2 { false };
+    ScriptedDevice device([&](const QByteArray &frame, int number) -> ScriptedDevice::Reply {
+        if (number > 22 && DescribeFrame(frame) == QLatin1String("R 4:2.119@0")) {
+            readOfOutput2 = true;
+            return { ScriptedDevice::Message::Pause(300), ScriptedDevice::Answer(REPLY_DATA, frame, record) };
+        }
+        return ScriptedDevice::Normal(frame);
+    });
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(device.Start(m_link->BusDir()));
+    auto edit = [&] {
+        SharedStateLock lock;
+        if (inputBlock)
+            g_CurGroup.music.bands[3].gain = 611;
+        else
+            g_CurGroup.output[5].gain = 345;
+    };
+    if (atReconnect)
+        edit();
+    QVERIFY(m_link->LinkAndRead());
+    if (!atReconnect) {
+        QueueReadFrame(GROUP_OUTPUT, 2, DATA_ID_WHOLE, 0, 0);
+        QVERIFY(WaitFor([&] { return readOfOutput2.load(); }, 5000));
+        edit();
+    }
+    auto sent = [&] {
+        QStringList frames;
+        for (const QByteArray &f : device.ReceivedFrames())
+            frames.append(DescribeFrame(f));
+        return frames;
+    };
+    QVERIFY2(WaitFor([&] { return sent().contains(expected); }, 3000),
+             qPrintable(sent().filter(QRegularExpression(QStringLiteral("^W"))).join(QLatin1String(", "))));
+    QCOMPARE(m_link->closedCount, 0);
+    SharedStateLock lock;
+    if (!atReconnect) {
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_CurGroup.output[2]), record.size()), record);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_DevGroup.output[2]), record.size()), record);
+    }
+    // Everything the scanner compares is in step again.
+    QVERIFY(SameOutputs(g_DevGroup, g_CurGroup));
+    QVERIFY(std::memcmp(&g_DevGroup.music, &g_CurGroup.music, sizeof g_CurGroup.music) == 0);
+}
+
+void TestE2ELink::versionAnswersOnlyToTheVersionRead()
+{
+    // A device that answers every meter poll with its version: only the
+    // answer to the version read starts the read-all.
+    std::atomic<int> versionAnswers { 0 };
+    ScriptedDevice device([&](const QByteArray &frame, int number) -> ScriptedDevice::Reply {
+        if (number == 1 || DescribeFrame(frame) != kMeterPoll)
+            return ScriptedDevice::Normal(frame);
+        ++versionAnswers;
+        QByteArray header = frame;
+        header[8] = char(SYS_ID_VERSION);
+        return { ScriptedDevice::Answer(REPLY_DATA, header, QByteArray("MPTQ-DV1.00").leftJustified(16, '\0')) };
+    });
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(device.Start(m_link->BusDir()));
+    QVERIFY(m_link->LinkAndRead());
+    QVERIFY(WaitFor([&] { return versionAnswers.load() >= 30; }, 5000));
+    QStringList frames;
+    for (const QByteArray &f : device.ReceivedFrames())
+        frames.append(DescribeFrame(f));
+    QCOMPARE(frames.mid(0, 22), QStringList { "R 9:4.0@0" } + kReadAll);
+    QCOMPARE(frames.mid(22).count(kMeterPoll), frames.size() - 22);
+    QVERIFY(SendQueueSize() <= 1);
+    QCOMPARE(m_link->processBarRanges, QList<int> { 21 });
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::queueCapFailsTheLink()
+{
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    // Far more than any sequence queues: the queue stops taking frames and
+    // the link is reported lost.
+    const int cap = 4096;
+    int queued = 0;
+    for (int i = 0; i < 2 * cap; ++i)
+        queued += QueueReadFrame(GROUP_SYS, SYS_ID_LAMP, 0, 0, 0) ? 1 : 0;
+    QVERIFY(SendQueueSize() <= cap);
+    QVERIFY(queued < 2 * cap);
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 3000);
+    QTRY_VERIFY(!m_link->Linked());
 }
 
 void TestE2ELink::stopDuringBlockedRead()

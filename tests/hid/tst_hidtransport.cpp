@@ -3,10 +3,12 @@
 
 #include "hidtransport.h"
 #include "hosttalk.h"
+#include "scripteddevice.h"
 #include "simbus.h"
 #include "simdevice.h"
 
 #include "globals.h"
+#include "sharedstate.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -138,26 +141,127 @@ private slots:
         QCOMPARE(info.version, rel);
     }
 
-    // A bus folder others can write could hold a planted device.
-    void sharedBusFolderIsNotUsed()
+    // A bus folder that is not private could hold a planted device; each
+    // reason is told as it is.
+    void busFolderThatIsNotPrivateIsNotUsed_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("writable by others") << "shared" << "is writable by others";
+        QTest::newRow("symbolic link") << "link" << "is a symbolic link";
+        QTest::newRow("owned by another user") << "owner" << "is owned by another user";
+    }
+    void busFolderThatIsNotPrivateIsNotUsed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
         SimDevice *dev = addDevice(QStringLiteral("d"), 0x0483, 0x5750, 0x0200);
         QVERIFY(EnumHidDevices());
-        QFile::Permissions own = QFile::permissions(m_bus.path());
-        QVERIFY(QFile::setPermissions(m_bus.path(), own | QFile::WriteOther | QFile::ReadOther | QFile::ExeOther));
-        const bool listed = EnumHidDevices();
-        const bool ensured = SimBus::EnsureBusDir(m_bus.path());
+        QString bus = m_bus.path();
+        QTemporaryDir other;
+        const QFile::Permissions own = QFile::permissions(m_bus.path());
+        auto undo = [&] {
+            QFile::setPermissions(m_bus.path(), own);
+            if (geteuid() == 0)
+                QVERIFY(::chown(QFile::encodeName(m_bus.path()).constData(), 0, getegid()) == 0);
+            qputenv(SimBus::kBusEnv, QFile::encodeName(m_bus.path()));
+        };
+        auto restore = qScopeGuard(undo);
+        if (kind == QLatin1String("shared")) {
+            QVERIFY(QFile::setPermissions(m_bus.path(), own | QFile::WriteOther | QFile::ReadOther | QFile::ExeOther));
+        } else if (kind == QLatin1String("link")) {
+            bus = other.path() + QStringLiteral("/bus");
+            QVERIFY(QFile::link(m_bus.path(), bus));
+            qputenv(SimBus::kBusEnv, QFile::encodeName(bus));
+        } else {
+            const uid_t nobody = 65534;
+            if (geteuid() != 0)
+                QSKIP("only root can hand a folder to another user");
+            QVERIFY(::chown(QFile::encodeName(m_bus.path()).constData(), nobody, getegid()) == 0);
+        }
+        const QString path = bus + QLatin1Char('/') + QFileInfo(dev->Path()).fileName();
+        QCOMPARE(SimBus::BusDirProblem(bus), reason);
+        QVERIFY(!EnumHidDevices());
+        QString ensureError;
+        QVERIFY(!SimBus::EnsureBusDir(bus, &ensureError));
+        QCOMPARE(ensureError, QStringLiteral("the bus folder %1 is not private: it %2").arg(bus, reason));
         // Nor does an arrival or a remembered path reach it.
-        const bool arrivedOpens = OpenArrivedDevice(dev->Path());
-        const bool opens = bool(HidOpenExclusive(dev->Path()));
-        QVERIFY(QFile::setPermissions(m_bus.path(), own));
-        QVERIFY(!listed);
-        QVERIFY(!ensured);
-        QVERIFY(!arrivedOpens);
-        QVERIFY(!opens);
+        QVERIFY(!OpenArrivedDevice(path));
+        QString openError;
+        QVERIFY(!HidOpenExclusive(path, &openError));
+        QCOMPARE(openError, QStringLiteral("bus folder ") + reason);
         QCOMPARE(int(g_HidOpen), 0);
+        // A simulated device does not join such a bus, and says why.
+        SimDeviceConfig cfg;
+        cfg.name = QStringLiteral("late");
+        SimDevice late(cfg);
+        QString joinError;
+        QVERIFY(!late.Start(bus, &joinError));
+        QCOMPARE(joinError, ensureError);
+
+        restore.dismiss();
+        undo();
         QVERIFY(EnumHidDevices());
         QCOMPARE(g_DevicePathList, QStringList { dev->Path() });
+    }
+
+    void busFolderThatCannotBeMadeSaysSo()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString bus = file.fileName() + QStringLiteral("/bus");
+        QString error;
+        QVERIFY(!SimBus::EnsureBusDir(bus, &error));
+        QCOMPARE(error, QStringLiteral("cannot create the bus folder %1").arg(bus));
+    }
+
+    // Input a device sent before the open was complete is not taken as an
+    // answer. The open waits for the shared-state lock after its handshake,
+    // so holding the lock lets the device's report arrive first for sure.
+    void openPurgesStaleInput()
+    {
+        ScriptedDevice device([](const QByteArray &, int) { return ScriptedDevice::Reply(); });
+        device.SetGreeting({ ScriptedDevice::Report(QByteArray("stale")), ScriptedDevice::Report(QByteArray("old")) });
+        QVERIFY(device.Start(m_bus.path()));
+        g_DevicePath = device.Path();
+        std::atomic<bool> opened { false };
+        std::thread opener;
+        {
+            SharedStateLock lock;
+            opener = std::thread([&] { opened = OpenHidDevice(); });
+            QThread::msleep(200);
+        }
+        opener.join();
+        QVERIFY(opened);
+        uint8_t rep[65];
+        const HidIo got = HidCurrentHandle()->ReadReport(rep, 300);
+        QCOMPARE(int(got), int(HidIo::Timeout));
+    }
+
+    // An empty message is no report and no end of file; a device that
+    // closes its end is.
+    void emptyMessagesAreNotEndOfFile()
+    {
+        ScriptedDevice device([](const QByteArray &frame, int) -> ScriptedDevice::Reply {
+            using M = ScriptedDevice::Message;
+            return { M::Raw(QByteArray()), M::Raw(QByteArray()), ScriptedDevice::Answer('S', frame, QByteArray(8, '\x42')) };
+        });
+        QVERIFY(device.Start(m_bus.path()));
+        g_DevicePath = device.Path();
+        QVERIFY(OpenHidDevice());
+        HidHandle h = HidCurrentHandle();
+        HidIo io;
+        const QByteArray answer = Talk(*h, Frame(0xA2, 0, 9, 2, 0, QByteArray(8, '\0')), 2000, &io);
+        QCOMPARE(io, HidIo::Ok);
+        QCOMPARE(answer.mid(14, 8), QByteArray(8, '\x42'));
+        device.Stop();
+        uint8_t rep[65];
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(h->ReadReport(rep, 3000), HidIo::Error);
+        QVERIFY(t.elapsed() < 2000);
     }
 
     void noDeviceClearsTheUsbSettings()

@@ -56,10 +56,14 @@ public:
         QObject::connect(&proc, &BufDataProce::setUpMCUPreset, [=] { none("setUpMCUPreset"); });
     }
 
+    // A scan whose count disagrees with the signals it emitted says so.
     QString scan(BufDataProce &proc)
     {
         m_scan.clear();
-        proc.ScanChangedData();
+        const int count = proc.ScanChangedData();
+        const int emitted = int(m_scan.size() - m_scan.count(QStringLiteral("updateEffName()")));
+        if (count != emitted)
+            m_scan << QStringLiteral("[counted %1]").arg(count);
         return m_scan.join(QLatin1Char(' '));
     }
 
@@ -317,18 +321,16 @@ void TstChangeScanner::raisesAreNotLostAcrossThreads()
     QVERIFY(std::memcmp(g_DevGroup.output, g_CurGroup.output, sizeof g_CurGroup.output) == 0);
 }
 
-// Living in the communication thread, the frame object's requests reach a
-// receiver of this thread queued, in the order of the scan.
+// The frame object belongs to the UI thread (the communication object makes
+// it there) while the scan runs in the communication thread: its requests
+// reach a receiver of the UI thread queued, in the order of the scan.
 void TstChangeScanner::requestsArriveQueued()
 {
     g_ReqBulk = 1;
     g_ReqSaveMCUPreset = 1;
     g_ReqLoadMCUPreset = 1;
 
-    QThread thread;
-    auto *proc = new BufDataProce;
-    proc->moveToThread(&thread);
-    connect(&thread, &QThread::finished, proc, &QObject::deleteLater);
+    BufDataProce proc;
     QObject receiver;
     QStringList seen;
     auto record = [&](const QString &name) {
@@ -336,15 +338,16 @@ void TstChangeScanner::requestsArriveQueued()
             seen << QStringLiteral("wrong thread");
         seen << name;
     };
-    connect(proc, &BufDataProce::setDownMCUPreset, &receiver, [&] { record(QStringLiteral("down")); });
-    connect(proc, &BufDataProce::setUpMCUPreset, &receiver, [&] { record(QStringLiteral("up")); });
-    connect(proc, &BufDataProce::sendSYSData, &receiver, [&](int id) { record(QString::number(id)); });
+    connect(&proc, &BufDataProce::setDownMCUPreset, &receiver, [&] { record(QStringLiteral("down")); });
+    connect(&proc, &BufDataProce::setUpMCUPreset, &receiver, [&] { record(QStringLiteral("up")); });
+    connect(&proc, &BufDataProce::sendSYSData, &receiver, [&](int id) { record(QString::number(id)); });
 
-    thread.start();
-    QMetaObject::invokeMethod(proc, [proc] { proc->ScanChangedData(); });
+    int count = 0;
+    std::thread link([&] { count = proc.ScanChangedData(); });
+    link.join();
+    QCOMPARE(count, 3);
+    QVERIFY(seen.isEmpty());   // nothing ran in the link thread
     QTRY_COMPARE_WITH_TIMEOUT(seen, (QStringList{ "down", "up", "3" }), 20000);
-    thread.quit();
-    QVERIFY(thread.wait(20000));
 }
 
 QTEST_GUILESS_MAIN(TstChangeScanner)

@@ -175,10 +175,11 @@ void TstDataFrame::nameWriteEndsInZero()
 
 void TstDataFrame::oversizedHeaderBuildsNothing()
 {
-    SetFrameHeader(FRAME_WRITE, 0, GROUP_OUTPUT, 0, 0, FRAME_MAX_PAYLOAD + 1);
+    // The send state holds 416 bytes: a payload of 400.
+    SetFrameHeader(FRAME_WRITE, 0, GROUP_OUTPUT, 0, 0, 401);
     QVERIFY(BuildFrame().isEmpty());
-    SetFrameHeader(FRAME_WRITE, 0, GROUP_OUTPUT, 0, 0, FRAME_MAX_PAYLOAD);
-    QCOMPARE(BuildFrame().size(), FRAME_MAX_SIZE);
+    SetFrameHeader(FRAME_WRITE, 0, GROUP_OUTPUT, 0, 0, 400);
+    QCOMPARE(BuildFrame().size(), 416);
 }
 
 void TstDataFrame::firmwarePayload()
@@ -200,7 +201,7 @@ void TstDataFrame::reportCutting_data()
     QTest::newRow("exactly one report") << 64 << 1;
     QTest::newRow("one byte more") << 65 << 2;
     QTest::newRow("whole output record") << 312 << 5;
-    QTest::newRow("largest frame") << FRAME_MAX_SIZE << 7;
+    QTest::newRow("largest frame") << 416 << 7;
 }
 
 void TstDataFrame::reportCutting()
@@ -232,7 +233,7 @@ void TstDataFrame::reportCutting()
     QVERIFY(proc.LoadFrame(frame));
     QVERIFY(proc.FillNextReport(report));
     QCOMPARE(bytesOf(report + 1, std::min(length, FRAME_REPORT_DATA)), frame.left(FRAME_REPORT_DATA));
-    QVERIFY(!proc.LoadFrame(QByteArray(FRAME_MAX_SIZE + 1, '\x11')));
+    QVERIFY(!proc.LoadFrame(QByteArray(417, '\x11')));
     QVERIFY(!proc.FillNextReport(report));
 }
 
@@ -274,7 +275,7 @@ void TstDataFrame::assembly_data()
         << reports(whole) << QStringList{ "S 0 4 7 119 296 " + QString::fromLatin1(record.toHex()) };
 
     // The largest frame that fits from 0xEE is exactly the buffer.
-    const QByteArray largest = answer('S', 2, GROUP_SYS, 3, 0, QByteArray(RX_BUFFER_SIZE - 13, '\x07'));
+    const QByteArray largest = answer('S', 2, GROUP_SYS, 3, 0, QByteArray(387, '\x07'));
     QTest::newRow("declared length fills the buffer")
         << reports(largest)
         << QStringList{ "S 2 9 3 0 387 " + QString::fromLatin1(QByteArray(387, '\x07').toHex()) };

@@ -1,7 +1,7 @@
 // The simulated device as the program meets it: the worked frames, the
 // stored state, machine presets, fault modes and the firmware loader.
 
-#include "../hid/hosttalk.h"
+#include "hosttalk.h"
 #include "hiddevice.h"
 #include "simbus.h"
 #include "simdevice.h"

@@ -198,10 +198,8 @@ bool SimDevice::Start(const QString &busDir, QString *error)
         return false;
     }
     d->busDir = QDir::cleanPath(busDir.isEmpty() ? SimBus::BusDir() : busDir);
-    if (!SimBus::EnsureBusDir(d->busDir)) {
-        *error = QStringLiteral("cannot create the bus folder %1").arg(d->busDir);
+    if (!SimBus::EnsureBusDir(d->busDir, error))
         return false;
-    }
     {
         std::lock_guard<std::mutex> lock(d->mutex);
         d->path = d->busDir + QLatin1Char('/')

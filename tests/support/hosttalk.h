@@ -1,10 +1,12 @@
 #pragma once
 
 // Test side of a conversation with a simulated device over the transport:
-// a frame builder and a reader that waits for one whole answer frame. Kept
-// minimal and separate from both codecs, so it checks them instead of
-// sharing their faults.
+// a frame builder and a reader that waits for one whole answer frame. The
+// frames are built by hand (testframe.h), apart from both codecs, so they
+// check them; reports are cut by the device codec, the one cutting rule
+// besides the program's own.
 
+#include "devicecodec.h"
 #include "hiddevice.h"
 #include "testframe.h"
 
@@ -27,11 +29,8 @@ inline QByteArray Frame(uint8_t type, uint8_t slot, uint8_t group, uint8_t id, u
 
 inline bool Send(HidDevice &h, const QByteArray &frame)
 {
-    for (int off = 0; off < frame.size(); off += 64) {
-        uint8_t rep[65] = {};
-        const QByteArray part = frame.mid(off, 64);
-        std::memcpy(rep + 1, part.constData(), size_t(part.size()));
-        if (h.WriteReport(rep, 1000) != HidIo::Ok)
+    for (const QByteArray &rep : DeviceCodec::ToReports(frame)) {
+        if (h.WriteReport(reinterpret_cast<const uint8_t *>(rep.constData()), 1000) != HidIo::Ok)
             return false;
     }
     return true;

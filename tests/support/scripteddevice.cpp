@@ -1,15 +1,18 @@
 #include "scripteddevice.h"
 
+#include "devicecodec.h"
 #include "deviceimage.h"
 #include "protocol.h"
 #include "simbus.h"
 
 #include <QFile>
+#include <QVector>
 
 #include <cstring>
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/uio.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -82,20 +85,11 @@ QList<QByteArray> ScriptedDevice::ReceivedFrames() const
 
 QByteArray ScriptedDevice::Answer(uint8_t reply, const QByteArray &request, const QByteArray &payload)
 {
-    QByteArray f = request.left(FRAME_HEADER_SIZE);
-    f[4] = char(reply);
-    f[12] = char(payload.size() & 0xFF);
-    f[13] = char(payload.size() >> 8);
-    f += payload;
-    uint8_t x = 0;
-    for (int i = 4; i < f.size(); ++i)
-        x ^= uint8_t(f.at(i));
-    f += char(x);
-    f += char(FRAME_TAIL);
-    return f;
+    const auto b = [&](int i) { return uint8_t(request.at(i)); };
+    return DeviceCodec::BuildFrame(reply, b(6), b(7), b(8), b(9), payload);
 }
 
-QList<QByteArray> ScriptedDevice::Normal(const QByteArray &request)
+ScriptedDevice::Reply ScriptedDevice::Normal(const QByteArray &request)
 {
     if (uint8_t(request.at(4)) == FRAME_WRITE)
         return { Answer(REPLY_ACK, request, QByteArray(8, '\0')) };
@@ -105,6 +99,39 @@ QList<QByteArray> ScriptedDevice::Normal(const QByteArray &request)
         return { Answer(REPLY_DATA, request, QByteArray("MPTQ-DV1.00").leftJustified(16, '\0')) };
     const int size = group == GROUP_OUTPUT ? int(sizeof(OutputData)) : SYS_BLOCK_SIZE;
     return { Answer(REPLY_DATA, request, QByteArray(size, '\0')) };
+}
+
+QByteArray ScriptedDevice::Report(const QByteArray &data)
+{
+    QByteArray rep(kReport, '\0');
+    std::memcpy(rep.data() + 1, data.constData(), size_t(qMin(data.size(), kReport - 1)));
+    return rep;
+}
+
+bool ScriptedDevice::pause(int ms)
+{
+    pollfd p { m_wakeFd, POLLIN, 0 };
+    return poll(&p, 1, ms) == 0;
+}
+
+void ScriptedDevice::sendAll(int session, const QList<QByteArray> &messages)
+{
+    // One call for all of them, so a reader woken by the first finds the
+    // rest already there.
+    QVector<iovec> iov(messages.size());
+    QVector<mmsghdr> msgs(messages.size());
+    for (int i = 0; i < messages.size(); ++i) {
+        iov[i] = { const_cast<char *>(messages[i].constData()), size_t(messages[i].size()) };
+        msgs[i] = {};
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    for (int done = 0; done < msgs.size();) {
+        const int n = sendmmsg(session, msgs.data() + done, uint(msgs.size() - done), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        done += n;
+    }
 }
 
 void ScriptedDevice::run()
@@ -122,7 +149,7 @@ void ScriptedDevice::run()
         if (session < 0) {
             session = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (session >= 0)
-                send(session, SimBus::kOpenMsg, SimBus::kSessionMsgLen, MSG_NOSIGNAL);
+                sendAll(session, QList<QByteArray> { QByteArray(SimBus::kOpenMsg, SimBus::kSessionMsgLen) } + m_greeting);
             continue;
         }
         uint8_t report[kReport + 1];
@@ -149,15 +176,23 @@ void ScriptedDevice::run()
             std::lock_guard<std::mutex> lock(m_mutex);
             m_log.append(frame);
         }
-        for (const QByteArray &answer : m_script(frame, received)) {
-            for (int off = 0; off < answer.size(); off += kReport - 1) {
-                QByteArray rep(kReport, '\0');
-                const QByteArray part = answer.mid(off, kReport - 1);
-                std::memcpy(rep.data() + 1, part.constData(), size_t(part.size()));
-                send(session, rep.constData(), size_t(rep.size()), MSG_NOSIGNAL);
+        bool stopping = false;
+        for (const Message &m : m_script(frame, received)) {
+            if (m.kind == Message::Kind::Pause) {
+                if (!pause(m.ms)) {
+                    stopping = true;
+                    break;
+                }
+            } else if (m.kind == Message::Kind::Raw) {
+                send(session, m.bytes.constData(), size_t(m.bytes.size()), MSG_NOSIGNAL);
+            } else {
+                for (const QByteArray &rep : DeviceCodec::ToReports(m.bytes))
+                    send(session, rep.constData(), size_t(rep.size()), MSG_NOSIGNAL);
             }
         }
         frame.clear();
+        if (stopping)
+            break;
     }
     if (session >= 0)
         ::close(session);
