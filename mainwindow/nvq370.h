@@ -68,6 +68,7 @@ public:
     QList<NumSpin *> WalkSpins() const;
 
     MainGain_Dlg *MainGainPanel() const { return m_pMainGain; }
+    MainGain_Dlg *m_pMainGain = nullptr;
     InputSourceDlg *InputSourcePanel() const { return m_pInputSource; }
     LoadDisplayDlg *LoadDisplay() const;
     LinkSession *Link() const { return m_pLink; }
@@ -124,7 +125,6 @@ private:
     bool Reachable(const QWidget *w) const;
     void SetUpButtons();
 
-    MainGain_Dlg *m_pMainGain = nullptr;
     Ui::NVQ370 *ui;
     HID_UsbTool m_UsbTool;
     LinkSession *m_pLink;
