@@ -388,12 +388,15 @@ public:
 void TstWindow::languageChangeRepaintsTheWindow()
 {
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTest::qWait(50);
+    QTest::qWait(200);
     PaintWatch watch;
     m_window->installEventFilter(&watch);
+    // The background is chosen by g_Language; the switch's signal alone
+    // (no translator swap that repaints every widget) must redraw it.
     g_Language = 1;
-    SetLanguage::instance()->setLanguage(1);
-    QTRY_VERIFY(watch.painted.contains(m_window->rect()));
+    emit SetLanguage::instance()->LanguageChaned();
+    QTest::qWait(300);
+    QVERIFY(watch.painted.contains(m_window->rect()));
 }
 
 void TstWindow::namesShowAsPlainText()
