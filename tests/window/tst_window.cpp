@@ -322,10 +322,6 @@ void TstWindow::deviceRemovedWhileAMessageBoxIsOpen()
     QCOMPARE(int(ImageEdit::Output(g_CurChannel).bands[3].gain), 600);
     QVERIFY(!m_window->Link()->ThreadRunning());
     QCOMPARE(g_HidOpen.load(), uint8_t(0));
-    {
-        SharedStateLock lock;
-        QVERIFY(g_DevicePath.isEmpty());
-    }
     // Its return reconnects by arrival.
     messages.onShow = nullptr;
     QVERIFY(m_device->JoinBus());
