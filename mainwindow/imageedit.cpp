@@ -1,6 +1,7 @@
 #include "imageedit.h"
 
 #include "conversions.h"
+#include "protocol.h"
 
 namespace ImageEdit {
 
@@ -155,6 +156,44 @@ void ImageReplaced()
             band.gain = 600;
     for (EQBand &band : g_EQSaveGroup.music.bands)
         band.gain = 600;
+}
+
+bool OutputEQNotFlat(int ch)
+{
+    SharedStateLock lock;
+    return IsEQNotFlat(ch, GROUP_OUTPUT) != 0;
+}
+
+void ClearSpeakerTypes()
+{
+    SharedStateLock lock;
+    for (uint8_t &t : g_SysData.speaker_type)
+        t = 0;
+}
+
+int EQMode(int ch)
+{
+    if (!validChannel(ch))
+        return 0;
+    SharedStateLock lock;
+    return g_CurGroup.output[ch].eq_mode;
+}
+
+void SetEQMode(int ch, int mode)
+{
+    EditOutput(ch, [mode](OutputData &out) { out.eq_mode = uint8_t(mode); });
+}
+
+void CopyBandGainsToLinked(int ch)
+{
+    const QVector<int> outputs = LinkedOutputs(ch);
+    SharedStateLock lock;
+    for (int i : outputs) {
+        if (i == ch)
+            continue;
+        for (int b = 0; b < OUT_BAND_COUNT; ++b)
+            g_CurGroup.output[i].bands[b].gain = g_CurGroup.output[ch].bands[b].gain;
+    }
 }
 
 } // namespace ImageEdit

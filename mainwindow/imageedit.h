@@ -84,6 +84,16 @@ QString CurrentName();
 // the bypass backup of the previous setting no longer applies.
 void ImageReplaced();
 
+// Some band gain of output ch is not 0 dB.
+bool OutputEQNotFlat(int ch);
+// Every output's speaker type := 0 (none).
+void ClearSpeakerTypes();
+// eq_mode of output ch (0 parametric, 1 graphic).
+int EQMode(int ch);
+void SetEQMode(int ch, int mode);
+// The other outputs of ch's EQ link group take the 31 band gains of ch.
+void CopyBandGainsToLinked(int ch);
+
 } // namespace ImageEdit
 
 // ---- Output strips, speaker types, left/right link, mixer -----------------

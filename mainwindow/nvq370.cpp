@@ -1,37 +1,901 @@
 #include "nvq370.h"
-#include "globals.h"
-#include "linkstate.h"
+#include "ui_nvq370.h"
 
-#include <QTimer>
+#include "conversions.h"
+#include "datacommunication.h"
+#include "deviceimage.h"
+#include "eqfilter.h"
+#include "globals.h"
+#include "imageedit.h"
+#include "inputsourcedlg.h"
+#include "language.h"
+#include "linksession.h"
+#include "linkstate.h"
+#include "loaddisplaydlg.h"
+#include "maingain_dlg.h"
+#include "numspin.h"
+#include "pixmapslider.h"
+#include "protocol.h"
+#include "qmsgbox.h"
+#include "sharedstate.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QErrorMessage>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QPropertyAnimation>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QWheelEvent>
+#include <QWizard>
 
 NVQ370 *g_MainWnd = nullptr;
 
-NVQ370::NVQ370(QWidget *parent)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Window)
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 730;
+constexpr int kDragStripHeight = 30;
+constexpr int kLampHoldMs = 800;
+constexpr int kCloseFadeMs = 1000;
+constexpr int kOverlayFadeMs = 300;
+// Where the graph sits; the EQ model computes for its plot.
+const QRect kGraphRect(222, 160, 1052, 291);
+
+// Input source code of each entry of the window's hidden source combo.
+int sourceForIndex(int index)
 {
-    g_MainWnd = this;
-    setObjectName(QStringLiteral("NVQ370"));
-    setWindowTitle(g_ProductName);
-    setFixedSize(1280, 730);
+    switch (index) {
+    case 0: return 1;
+    case 1: return 5;
+    case 2: return 2;
+    default: return 0;
+    }
+}
+
+// The toolkit's own windows keep their keys: pop-ups (menus, combo lists,
+// completers) and the standard dialogs.
+bool isOwnWindow(const QWidget *receiver)
+{
+    if (!receiver)
+        return false;
+    const QWidget *win = receiver->window();
+    const Qt::WindowType type = win->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip)
+        return false;
+    return !(qobject_cast<const QFileDialog *>(win) || qobject_cast<const QColorDialog *>(win)
+             || qobject_cast<const QFontDialog *>(win) || qobject_cast<const QInputDialog *>(win)
+             || qobject_cast<const QMessageBox *>(win) || qobject_cast<const QProgressDialog *>(win)
+             || qobject_cast<const QErrorMessage *>(win) || qobject_cast<const QWizard *>(win));
+}
+
+} // namespace
+
+NVQ370::NVQ370(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::NVQ370)
+    , m_pLink(new LinkSession(this))
+    , m_pEQModel(new EQFilter(this))
+{
+    ui->setupUi(this);
+    InitMainForm();
+    UpdateAllPanels(false);
 }
 
 NVQ370::~NVQ370()
 {
+    EndForExit();
+    delete m_pLoadDisplay.data();
+    delete ui;
     if (g_MainWnd == this)
         g_MainWnd = nullptr;
 }
 
-bool NVQ370::eventFilter(QObject *watched, QEvent *event)
+LoadDisplayDlg *NVQ370::LoadDisplay() const
 {
-    return QDialog::eventFilter(watched, event);
+    return m_pLoadDisplay;
 }
+
+// ---------------------------------------------------------------------------
+// Construction
+
+void NVQ370::InitMainForm()
+{
+    RemoveSavedPath();
+    LoadHexSettings();
+    connect(SetLanguage::instance(), &SetLanguage::LanguageChaned, this, &NVQ370::RetranslateUi);
+
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint);
+    setWindowTitle(g_ProductName);
+    setFixedSize(kWidth, kHeight);
+    m_bDrag = m_bEQByPass = m_bGEQ = false;
+
+    winId();
+    g_MainWnd = this;
+
+    // Device arrival and removal reach the window from its event loop, as
+    // posted messages would.
+    RegisterHidNotify();
+    connect(HidNotifier(), &HidDeviceNotifier::deviceChanged, this, &NVQ370::SLOT_DeviceChanged,
+            Qt::QueuedConnection);
+
+    ui->QCombo_Uint->hide();
+    ui->QBtn_CHLock->hide();
+    ui->QCom_InputSource->hide();
+
+    InitEQButtonPics();
+    SetUpButtons();
+
+    m_pMainGain = new MainGain_Dlg(this);
+    m_pMainGain->setGeometry(777, 33, 383, 38);
+    m_pMainGain->show();
+
+    m_pInputSource = new InputSourceDlg(this);
+    m_pInputSource->setGeometry(230, 32, 160, 33);
+    m_pInputSource->show();
+
+    const QString pub = g_ThemeSubPaths[THEME_PUBLIC];
+    ui->QCom_InputSource->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));
+    ui->QCombo_Uint->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));
+
+    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
+
+    m_pLoadDisplay = new LoadDisplayDlg(nullptr);
+    m_pLoadDisplay->hide();
+
+    m_LampHoldTimer.setSingleShot(true);
+    m_LampHoldTimer.setTimerType(Qt::PreciseTimer);
+    m_LampHoldTimer.setInterval(kLampHoldMs);
+    connect(&m_LampHoldTimer, &QTimer::timeout, this, [] { g_LampHold = 0; });
+
+    // The link's signals; each link's own connections are made by the session.
+    LinkSession *link = m_pLink;
+    connect(link, &LinkSession::aboutToRun, m_pLoadDisplay, &LoadDisplayDlg::setMaxRange);
+    connect(link, &LinkSession::USB_Closed, this, [this] { SLOT_USB_UnLink(true); });
+    connect(link, &LinkSession::reDataOver, this, &NVQ370::SLOT_ReDataOver);
+    connect(link, &LinkSession::reLampDataOver, this, &NVQ370::SLOT_ReLampDataOver);
+    connect(link, &LinkSession::updateEffName, this, &NVQ370::SLOT_Show_CurEffName);
+    connect(link, &LinkSession::showProcessBar, this, &NVQ370::SLOT_showProcessBar);
+    connect(link, &LinkSession::submitPersent, m_pLoadDisplay, &LoadDisplayDlg::setPersent);
+    connect(link, &LinkSession::sendDownPresetFile, this, &NVQ370::SLOT_PresetFile_Func);
+    connect(link, &LinkSession::ReOpenUSB, this, &NVQ370::SLOT_UpData_ReOpenUSB);
+    connect(link, &LinkSession::closeUpDateHex, this, &NVQ370::SLOT_Close_UpdateHex_Func);
+
+    // However the program ends, the link ends first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &NVQ370::EndForExit);
+}
+
+void NVQ370::SetUpButtons()
+{
+    const QString btn = g_ThemeSubPaths[THEME_BUTTON];
+    const QColor white(QStringLiteral("#fff"));
+    const QColor black(QStringLiteral("#000"));
+
+    ui->QBtn_LinkUSB->setPixmaps(btn + QStringLiteral("LinkUSB_Normal"), btn + QStringLiteral("LinkUSB_Focus"),
+                                 btn + QStringLiteral("LinkUSB_Sel"), btn + QStringLiteral("LinkUSB_SelFocus"));
+    ui->QBtn_LinkUSB->setTexts(tr("未连接"), tr("已连接"));
+    ui->QBtn_LinkUSB->setTextColors(white, white, white, white);
+    ui->QBtn_LinkUSB->setTextTop(-1);
+
+    const QString normal = btn + QStringLiteral("EQ_ALLBY_Normal");
+    const QString focus = btn + QStringLiteral("EQ_ALLBY_Focus");
+    const QString sel = btn + QStringLiteral("EQ_ALLBY_Sel");
+    ui->QBtn_Mixer->setPixmaps(normal, focus, sel);
+    ui->QBtn_Mixer->setTextColors(white, white, black, black);
+    ui->QBtn_Mixer->setTexts(tr("混音"), QStringLiteral("EQ"));
+    ui->QBtn_Mixer->setTextTop(-1);
+
+    ui->QBtn_RL_Link->setPixmaps(normal, focus, sel);
+    ui->QBtn_RL_Link->setTextColors(white, white, black, black);
+    ui->QBtn_RL_Link->setTextTop(-2);
+
+    ui->QBtn_CHLock->setPixmaps(normal, focus, sel);
+    ui->QBtn_CHLock->setTextColors(white, white, black, black);
+    ui->QBtn_CHLock->setTexts(tr("锁定输出"), tr("已锁定输出"));
+}
+
+void NVQ370::LoadHexSettings()
+{
+    QSettings settings(g_SettingsOrg, g_AppPCFile);
+    g_HexFilePath = settings.value(g_KeyHexName).toString();
+    g_HexFileDir = settings.value(g_KeyHexPath).toString();
+    if (g_HexFileDir.isEmpty())
+        g_HexFileDir = QDir::currentPath();
+}
+
+void NVQ370::InitEQButtonPics()
+{
+    QString folder = g_ThemePath + QStringLiteral("ByPass/");
+    if (g_Language == 2)
+        folder += QStringLiteral("CH/");
+    ui->QBtn_EQ_Bypass->setPixmaps(folder + QStringLiteral("No_EQ_ALLBY_Normal"), folder + QStringLiteral("No_EQ_ALLBY_Focus"),
+                                   folder + QStringLiteral("Sel_AllBY_Normal"), folder + QStringLiteral("Sel_EQ_ALLBY_Focus"));
+    ui->QBtn_PEQ_GEQ->setPixmaps(folder + QStringLiteral("PEQ_Normal"), folder + QStringLiteral("PEQ_Focus"),
+                                 folder + QStringLiteral("GEQ_Normal"), folder + QStringLiteral("GEQ_Focus"));
+    ui->QBtn_EQ_Reset->setPixmaps(folder + QStringLiteral("ReSet_Normal"), folder + QStringLiteral("ReSet_Focus"),
+                                  folder + QStringLiteral("ReSet_Focus"));
+}
+
+// ---------------------------------------------------------------------------
+// Painting, dragging, closing
+
+void NVQ370::paintEvent(QPaintEvent *)
+{
+    // The background carries the panels' captions in the language shown.
+    QPainter painter(this);
+    const QString face = g_Language == 2 ? QStringLiteral("Face/CH_Main") : QStringLiteral("Face/EN_Main");
+    painter.drawPixmap(rect(), QPixmap(g_ThemePath + face));
+}
+
+void NVQ370::showEvent(QShowEvent *event)
+{
+    setAttribute(Qt::WA_Mapped);
+    QDialog::showEvent(event);
+}
+
+void NVQ370::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) < kDragStripHeight) {
+        m_PressX = qRound(event->screenPos().x());
+        m_PressY = qRound(event->screenPos().y());
+        m_WindowX = x();
+        m_WindowY = y();
+        m_bDrag = true;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void NVQ370::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_bDrag)
+        move(m_WindowX + qRound(event->screenPos().x()) - m_PressX, m_WindowY + qRound(event->screenPos().y()) - m_PressY);
+    QDialog::mouseMoveEvent(event);
+}
+
+void NVQ370::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_bDrag = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void NVQ370::on_btnMenu_Min_clicked()
+{
+    showMinimized();
+}
+
+void NVQ370::on_btnMenu_Close_clicked()
+{
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
+    auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(kCloseFadeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, this, &NVQ370::SLOT_CloseWindows);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NVQ370::SLOT_CloseWindows()
+{
+    EndForExit();
+    QCoreApplication::exit(0);
+}
+
+void NVQ370::closeEvent(QCloseEvent *event)
+{
+    // A window-manager close or Alt+F4 ends the link as the close button does.
+    EndForExit();
+    QDialog::closeEvent(event);
+}
+
+void NVQ370::EndForExit()
+{
+    m_pLink->End();
+    RemoveSavedPath();
+    if (m_pLoadDisplay)
+        m_pLoadDisplay->hide();
+}
+
+// ---------------------------------------------------------------------------
+// The link
 
 void NVQ370::SLOT_AutoConnectUSB()
 {
+    ConnectUSB(true);
+}
+
+void NVQ370::ConnectUSB(bool quiet)
+{
+    if (g_USBLinked)
+        return;
+    if (LinkSession::OpenAny())
+        StartLink();
+    else if (!quiet)
+        ShowMsgBox(tr("未找到设备！"), MsgKind_Warn, MsgBtn_OK, 2000);
+}
+
+void NVQ370::StartLink()
+{
+    ui->QBtn_LinkUSB->setSelected(true, false);
+    m_pLink->StartNormal();
+}
+
+void NVQ370::StopDataThread()
+{
+    m_pLink->StopThread();
+}
+
+void NVQ370::on_QBtn_LinkUSB_clicked()
+{
+    SLOT_LinkUSB_Func(!ui->QBtn_LinkUSB->isSelected());
+}
+
+void NVQ370::SLOT_LinkUSB_Func(bool mFlag)
+{
+    if (mFlag)
+        ConnectUSB(false);
+    else
+        SLOT_USB_UnLink(true);
+}
+
+NVQ370::UnlinkNotice NVQ370::EndLinkState(bool showDlg)
+{
+    if (!g_USBLinked)
+        return UnlinkNotice::None;
+    ui->QBtn_LinkUSB->setSelected(false, false);
+    StopDataThread();
+    bool updateFailed = false;
+    if (g_UpgradeMode) {
+        g_UpgradeMode = 0;
+        g_UpgradeRunning = 0;
+        updateFailed = true;
+    }
+    m_pLink->End();
+    ui->QLabel_CurEffName->clear();
+    if (m_pLoadDisplay)
+        m_pLoadDisplay->HideWidget();
+    update();
+    if (updateFailed)
+        return UnlinkNotice::UpdateFailed;
+    return showDlg ? UnlinkNotice::Disconnected : UnlinkNotice::None;
+}
+
+void NVQ370::ShowUnlinkNotice(UnlinkNotice notice)
+{
+    if (notice == UnlinkNotice::None || m_bUnlinkNotice)
+        return;
+    QPointer<NVQ370> self(this);
+    m_bUnlinkNotice = true;
+    if (notice == UnlinkNotice::UpdateFailed)
+        ShowMsgBox(tr("固件更新失败"), MsgKind_UpgradeFail, MsgBtn_OK, 0);
+    else
+        ShowMsgBox(tr("USB连接已断开！"), MsgKind_CloseUSB, MsgBtn_OK, 2200);
+    if (self)
+        m_bUnlinkNotice = false;
+}
+
+void NVQ370::SLOT_USB_UnLink(bool mShowDlg)
+{
+    // The whole state changes before the message opens; what arrives while
+    // it is open finds the link already gone.
+    ShowUnlinkNotice(EndLinkState(mShowDlg));
+}
+
+void NVQ370::SLOT_showProcessBar()
+{
+    if (!m_pLoadDisplay || !g_USBLinked)
+        return;
+    m_pLoadDisplay->setMaxRange(m_pLink->FrameCount());
+    m_pLoadDisplay->SetCoverRect(geometry());
+    auto *fade = new QPropertyAnimation(m_pLoadDisplay, "windowOpacity", m_pLoadDisplay);
+    fade->setDuration(kOverlayFadeMs);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    // Queued signals of the link keep arriving in this loop, the unlink
+    // among them.
+    m_pLoadDisplay->exec();
+}
+
+void NVQ370::SLOT_PresetFile_Func(bool mFlag)
+{
+    QPointer<NVQ370> self(this);
+    SLOT_showProcessBar();
+    if (!self || !mFlag)
+        return;
+    ImageEdit::ImageReplaced();
+    UpdateAllPanels(false);
+}
+
+void NVQ370::SLOT_ReDataOver()
+{
+    ImageEdit::ImageReplaced();
+    UpdateAllPanels(false);
+    SLOT_Show_CurEffName();
+    UnlinkAll();
+}
+
+void NVQ370::SLOT_ReLampDataOver()
+{
+    if (g_LampHold || !g_USBLinked)
+        return;
+    const ImageEdit::LampSync changed = ImageEdit::SyncFromLamp();
+    if (changed.sourceChanged) {
+        m_pMainGain->RefreshFromData();
+        m_pInputSource->ShowSource();
+    }
+    if (changed.volumeChanged)
+        m_pMainGain->RefreshFromData();
 }
 
 void NVQ370::Hold_LampSync()
 {
     g_LampHold = 1;
-    QTimer::singleShot(800, Qt::PreciseTimer, this, [] { g_LampHold = 0; });
+    m_LampHoldTimer.start();
+}
+
+void NVQ370::SLOT_Show_CurEffName()
+{
+    QString name = ImageEdit::CurrentName();
+    if (name.isEmpty() || name == g_CustomName)
+        name = tr("自定义");
+    ui->QLabel_CurEffName->setText(tr("当前音效：") + name);
+}
+
+void NVQ370::SLOT_DeviceChanged(const QString &path, bool arrived)
+{
+    switch (DecideDeviceChange(CurrentDeviceChange(path, arrived))) {
+    case DeviceChangeAction::Nothing:
+        break;
+    case DeviceChangeAction::OpenArrived:
+        if (LinkSession::OpenArrived(path))
+            StartLink();
+        break;
+    case DeviceChangeAction::MarkClosed:
+        g_HidOpen = 0;
+        DataCommunication::NotifyLinkChanged();
+        break;
+    case DeviceChangeAction::Unlink: {
+        const UnlinkNotice notice = EndLinkState(true);
+        g_UpgradeMode = 0;
+        {
+            SharedStateLock lock;
+            g_DevicePath.clear();
+        }
+        ShowUnlinkNotice(notice);
+        break;
+    }
+    }
+}
+
+void NVQ370::OpenUpdateHex_Usb_Connect()
+{
+    // A path that is taken or does not open leaves the progress dialog to
+    // the user, without a message.
+    m_pLink->StartUpgrade();
+}
+
+void NVQ370::SLOT_UpData_ReOpenUSB()
+{
+    const bool reopened = ReopenHidDevice();
+    DataCommunication::NotifyLinkChanged();
+    if (reopened)
+        return;
+    // The worker waits for this slot to return: joining it here would never
+    // end, so the unlink runs from the event loop afterwards.
+    QMetaObject::invokeMethod(this, [this] { SLOT_USB_UnLink(true); }, Qt::QueuedConnection);
+}
+
+void NVQ370::SLOT_Close_UpdateHex_Func()
+{
+    g_UpgradeMode = 0;
+    g_UpgradeRunning = 0;
+    SLOT_USB_UnLink(false);
+    ShowMsgBox(tr("固件更新完成！"), MsgKind_UpgradeSuccess, MsgBtn_OK, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Panels
+
+void NVQ370::UpdateAllPanels(bool skipStrips)
+{
+    m_bGEQ = ImageEdit::EQMode(g_CurChannel) != 0;
+    m_pEQModel->SetGEQMode(m_bGEQ, false);
+    ui->QBtn_PEQ_GEQ->setSelected(m_bGEQ, false);
+    if (!skipStrips) {
+        m_pMainGain->RefreshFromData();
+        m_pInputSource->ShowSource();
+    }
+    SLOT_CheckEQByPass();
+    if (!skipStrips)
+        SLOT_Update_EQMap(-1);
+}
+
+void NVQ370::SelectOutChannel(int channel)
+{
+    if (channel < 0 || channel >= OUTPUT_COUNT)
+        return;
+    ClearLinkHighlight(g_CurChannel);
+    g_CurChannel = channel;
+    HighlightLinkGroup(channel);
+    m_pEQModel->SetChannel(kGraphRect, channel, EQFilter::KindOutput);
+    UpdateAllPanels(true);
+}
+
+// The channel strips carry the selection style; with none built there is
+// nothing to mark.
+void NVQ370::HighlightLinkGroup(int)
+{
+}
+
+void NVQ370::ClearLinkHighlight(int)
+{
+}
+
+void NVQ370::SLOT_UpdateEQData(int mEQ_Num, bool)
+{
+    if (mEQ_Num > 30 || mEQ_Num < 0)
+        return;
+    SLOT_CheckEQByPass();
+    const int cur = g_CurChannel;
+    const EQBand band = ImageEdit::Output(cur).bands[mEQ_Num];
+    const QVector<int> linked = ImageEdit::LinkedOutputs(cur);
+    for (int i : linked) {
+        if (i == cur)
+            continue;
+        ImageEdit::EditOutput(i, [&](OutputData &out) {
+            out.bands[mEQ_Num].freq = band.freq;
+            out.bands[mEQ_Num].gain = band.gain;
+            out.bands[mEQ_Num].bw = band.bw;
+        });
+    }
+    SLOT_Update_EQMap(mEQ_Num);
+    g_CurEQBand = mEQ_Num;
+}
+
+void NVQ370::SLOT_Update_EQMap(int)
+{
+    m_pEQModel->Recalc();
+}
+
+void NVQ370::SLOT_CheckEQByPass()
+{
+    const bool active = ImageEdit::OutputEQNotFlat(g_CurChannel);
+    const bool saved = IsSavedEQNotFlat(g_CurChannel, GROUP_OUTPUT) != 0;
+    ui->QBtn_EQ_Bypass->setSelected(active, false);
+    m_bEQByPass = active || saved;
+}
+
+void NVQ370::SetOutputLocked(bool locked)
+{
+    g_OutputLock = locked ? 1 : 0;
+    ui->QBtn_CHLock->setSelected(locked, false);
+}
+
+void NVQ370::UnlinkAll()
+{
+    ClearLinkHighlight(g_CurChannel);
+    ResetLinkGroups();
+    SetOutputLocked(false);
+    ui->QBtn_RL_Link->setSelected(false, false);
+}
+
+bool NVQ370::CopyLRPairs(int direction)
+{
+    bool copied = false;
+    for (const LRPair &pair : g_LRPair) {
+        if (!pair.used)
+            continue;
+        const int source = direction == 0 ? pair.left : pair.right;
+        const int target = direction == 0 ? pair.right : pair.left;
+        if (target < 0 || target >= OUTPUT_COUNT)
+            continue;
+        g_EQLinkGroup[target] = source;
+        CopyOutChannel(source, target);
+        copied = true;
+    }
+    return copied;
+}
+
+void NVQ370::ShowInputSourceIndex(int source)
+{
+    int index = -1;
+    switch (source) {
+    case 1: index = 0; break;
+    case 5: index = 1; break;
+    case 2: index = 2; break;
+    default: return;
+    }
+    ui->QCom_InputSource->setCurrentIndex(index);
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void NVQ370::on_QB_Reset_map_clicked()
+{
+    QPointer<NVQ370> self(this);
+    const int choice = ShowMsgBox(tr("输出配置清空或恢复默认"), MsgKind_Info, MsgBtn_ClearDefaultCancel, 0);
+    if (!self || (choice != 1 && choice != 2))
+        return;
+    if (choice == 1)
+        ImageEdit::ClearSpeakerTypes();
+    else
+        ResetSpeakerTypes();
+    for (int i = 0; i < OUTPUT_COUNT; ++i) {
+        SetTypeDefaultMix(i);
+        SetTypeDefaultXover(i);
+    }
+    UpdateAllPanels(false);
+    SetOutputLocked(false);
+    UnlinkAll();
+}
+
+void NVQ370::on_QBtn_EQ_Reset_clicked()
+{
+    QPointer<NVQ370> self(this);
+    const int ok = ShowMsgBox(tr("确认重置所有均衡？"), MsgKind_Warn, MsgBtn_OKCancel, 0);
+    if (!self || !ok)
+        return;
+    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
+    m_pEQModel->ResetBands();
+    SLOT_CheckEQByPass();
+    SLOT_Update_EQMap(-1);
+}
+
+void NVQ370::on_QBtn_EQ_Bypass_clicked()
+{
+    if (!m_bEQByPass)
+        return;
+    const bool active = ui->QBtn_EQ_Bypass->isSelected();
+    QPointer<NVQ370> self(this);
+    const int yes = ShowMsgBox(active ? tr("是否直通所有均衡?") : tr("是否恢复所有均衡?"), MsgKind_Warn, MsgBtn_YesNo, 0);
+    if (!self || !yes)
+        return;
+    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
+    m_pEQModel->BypassBands(!active);
+    ImageEdit::CopyBandGainsToLinked(g_CurChannel);
+    SLOT_Update_EQMap(-1);
+    ui->QBtn_EQ_Bypass->setSelected(!active, false);
+}
+
+void NVQ370::on_QBtn_PEQ_GEQ_clicked()
+{
+    const bool oldMode = m_bGEQ;
+    const bool newMode = !ui->QBtn_PEQ_GEQ->isSelected();
+    m_bGEQ = newMode;
+    QPointer<NVQ370> self(this);
+    const int ok = ShowMsgBox(newMode ? tr("确认PEQ转GEQ模式？") : tr("确认GEQ转PEQ模式？"), MsgKind_Warn, MsgBtn_OKCancel, 0);
+    if (!self)
+        return;
+    if (!ok) {
+        m_bGEQ = oldMode;
+        return;
+    }
+    const int cur = g_CurChannel;
+    ImageEdit::SetEQMode(cur, newMode ? 1 : 0);
+    m_pEQModel->SetChannel(kGraphRect, cur, EQFilter::KindOutput);
+    m_pEQModel->SetGEQMode(newMode, true);
+    for (EQBand &band : g_EQByPassGroup.output[cur].bands)
+        band.gain = EQFilter::FlatGain;
+    SLOT_CheckEQByPass();
+    for (int i : ImageEdit::LinkedOutputs(cur)) {
+        if (i == cur)
+            continue;
+        ImageEdit::SetEQMode(i, newMode ? 1 : 0);
+        for (EQBand &band : g_EQByPassGroup.output[i].bands)
+            band.gain = EQFilter::FlatGain;
+    }
+    SLOT_Update_EQMap(-1);
+    ui->QBtn_PEQ_GEQ->setSelected(newMode, false);
+}
+
+void NVQ370::on_QBtn_RL_Link_clicked()
+{
+    if (ui->QBtn_RL_Link->isSelected()) {
+        UnlinkAll();
+        return;
+    }
+    // Pairs are chosen in the left/right link dialog.
+    if (!HasLRPartners())
+        ShowMsgBox(tr("没有左右通道可以联调!"), MsgKind_Warn, MsgBtn_OK, 2200);
+}
+
+void NVQ370::on_QBtn_CHLock_clicked()
+{
+    QPointer<NVQ370> self(this);
+    if (ui->QBtn_CHLock->isSelected()) {
+        const int yes = ShowMsgBox(tr("是否解锁输出配置?"), MsgKind_Info, MsgBtn_YesNo, 0);
+        if (self && yes)
+            UnlinkAll();
+        return;
+    }
+    if (!HasSpeakerType()) {
+        ShowMsgBox(tr("所有输出配置为空，输出配置不能锁定。"), MsgKind_Warn, MsgBtn_OK, 0);
+        return;
+    }
+    const int yes = ShowMsgBox(tr("是否锁定输出配置?"), MsgKind_Info, MsgBtn_YesNo, 0);
+    if (self && yes)
+        SetOutputLocked(true);
+}
+
+void NVQ370::on_QCom_InputSource_currentIndexChanged(int index)
+{
+    const int code = sourceForIndex(index);
+    if (code == ImageEdit::Source())
+        return;
+    Hold_LampSync();
+    ImageEdit::SetSource(uint8_t(code));
+    m_pMainGain->RefreshFromData();
+}
+
+void NVQ370::on_QCombo_Uint_currentIndexChanged(int index)
+{
+    g_DelayUnit = index + 4;
+}
+
+void NVQ370::RetranslateUi()
+{
+    ui->QBtn_LinkUSB->setTexts(tr("未连接"), tr("已连接"));
+    ui->QBtn_RL_Link->setTexts(tr("联调"), tr("联调"));
+    ui->QBtn_CHLock->setTexts(tr("锁定输出"), tr("已锁定输出"));
+    ui->QBtn_Mixer->setTexts(tr("混音"), QStringLiteral("EQ"));
+
+    m_pMainGain->RetranslateUi();
+    m_pInputSource->RetranslateUi();
+
+    {
+        // The hidden combos refill; their slots must not see the emptying
+        // and refilling as choices.
+        const QSignalBlocker source(ui->QCom_InputSource);
+        const QSignalBlocker unit(ui->QCombo_Uint);
+        ui->retranslateUi(this);
+        ShowInputSourceIndex(ImageEdit::Source());
+        ui->QCombo_Uint->setCurrentIndex(qBound(0, g_DelayUnit - 4, 2));
+    }
+
+    if (g_USBLinked)
+        SLOT_Show_CurEffName();
+    InitEQButtonPics();
+    // The background carries the captions of the language.
+    update();
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard and wheel
+
+bool NVQ370::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only deliveries to widgets: the same event first passes the native
+    // window object, and a field must step once.
+    if (watched->isWidgetType()) {
+        if (event->type() == QEvent::KeyPress)
+            return KeyFilter(static_cast<QKeyEvent *>(event), static_cast<QWidget *>(watched));
+        if (event->type() == QEvent::Wheel)
+            return WheelFilter(static_cast<QWheelEvent *>(event));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool NVQ370::Reachable(const QWidget *w) const
+{
+    if (!w->isEnabled() || !w->isVisibleTo(this))
+        return false;
+    // Inside the visible area of every panel up to the window.
+    QRect area = w->rect();
+    const QWidget *child = w;
+    for (const QWidget *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+        area = area.translated(child->pos()).intersected(p->rect());
+        if (area.isEmpty())
+            return false;
+        if (p == this)
+            break;
+    }
+    return true;
+}
+
+QList<NumSpin *> NVQ370::WalkSpins() const
+{
+    QList<NumSpin *> spins;
+    for (NumSpin *spin : findChildren<NumSpin *>())
+        if (Reachable(spin))
+            spins.append(spin);
+    return spins;
+}
+
+bool NVQ370::KeyFilter(QKeyEvent *event, QWidget *receiver)
+{
+    const int key = event->key();
+    const QList<NumSpin *> spins = WalkSpins();
+    for (int i = 0; i < spins.size(); ++i) {
+        NumSpin *spin = spins.at(i);
+        if (!spin->hasFocus())
+            continue;
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Right:
+            spins.at((i + 1) % spins.size())->setFocus(Qt::OtherFocusReason);
+            return true;
+        case Qt::Key_Left:
+            spins.at((i + spins.size() - 1) % spins.size())->setFocus(Qt::OtherFocusReason);
+            return true;
+        case Qt::Key_Up:
+            spin->stepValueUp();
+            return true;
+        case Qt::Key_Down:
+            spin->stepValueDown();
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    for (PixmapSlider *slider : findChildren<PixmapSlider *>()) {
+        if (!slider->hasFocus())
+            continue;
+        if (key == Qt::Key_Up) {
+            slider->stepUp();
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            slider->stepDown();
+            return true;
+        }
+        break;
+    }
+    if (g_KeyStatus && isOwnWindow(receiver)
+        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
+        return true;
+    return false;
+}
+
+bool NVQ370::WheelStepSpin(const QList<NumSpin *> &spins, QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return false;
+    for (NumSpin *spin : spins) {
+        if (!spin->hasFocus())
+            continue;
+        if (delta > 0)
+            spin->stepValueUp();
+        else
+            spin->stepValueDown();
+        return true;
+    }
+    return false;
+}
+
+bool NVQ370::WheelStepSlider(const QList<PixmapSlider *> &sliders, QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0)
+        return false;
+    for (PixmapSlider *slider : sliders) {
+        if (!slider->hasFocus())
+            continue;
+        if (delta > 0)
+            slider->stepUp();
+        else
+            slider->stepDown();
+        return true;
+    }
+    return false;
+}
+
+bool NVQ370::WheelFilter(QWheelEvent *event)
+{
+    if (event->angleDelta().y() == 0)
+        return false;
+    return WheelStepSpin(WalkSpins(), event) || WheelStepSlider(findChildren<PixmapSlider *>(), event);
 }

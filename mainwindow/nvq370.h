@@ -1,11 +1,30 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
 
+#include "hidtransport.h"
+
+class EQFilter;
+class InputSourceDlg;
+class LinkSession;
+class LoadDisplayDlg;
 class MainGain_Dlg;
+class NumSpin;
+class PixmapSlider;
+class QKeyEvent;
+class QWheelEvent;
+namespace Ui {
+class NVQ370;
+}
 
-// The program's top-level window. Stand-in until the panels exist: a
-// frameless 1280x730 window titled with the product name.
+// The program's one top-level window: a frameless 1280x730 surface that hosts
+// every panel, owns the loading overlay, starts and ends the link to the
+// device, keeps the panels in step with the device image and drives the
+// numeric fields of the whole program from the keyboard and the wheel.
 class NVQ370 : public QDialog
 {
     Q_OBJECT
@@ -13,16 +32,119 @@ public:
     explicit NVQ370(QWidget *parent = nullptr);
     ~NVQ370() override;
 
-    MainGain_Dlg *MainGainPanel() const { return m_pMainGain; }
-    MainGain_Dlg *m_pMainGain = nullptr;
-
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // Meter answers leave source, volumes and sound-on alone for 800 ms.
+    // Construction steps.
+    void InitMainForm();
+    void LoadHexSettings();
+    void InitEQButtonPics();
+
+    // The link.
+    void ConnectUSB(bool quiet);
+    void StartLink();
+    void StopDataThread();
+    // Meter answers leave source, volumes and sound-on alone until 800 ms
+    // after the last call.
     void Hold_LampSync();
+
+    // Panels and commands.
+    void UpdateAllPanels(bool skipStrips);
+    void SelectOutChannel(int channel);
+    void RetranslateUi();
+    void SetOutputLocked(bool locked);
+    void UnlinkAll();
+    void HighlightLinkGroup(int channel);
+    void ClearLinkHighlight(int channel);
+    bool CopyLRPairs(int direction);
+    void ShowInputSourceIndex(int source);
+
+    // Keyboard and wheel. receiver is the widget the event is delivered to.
+    bool KeyFilter(QKeyEvent *event, QWidget *receiver = nullptr);
+    bool WheelFilter(QWheelEvent *event);
+    bool WheelStepSpin(const QList<NumSpin *> &spins, QWheelEvent *event);
+    bool WheelStepSlider(const QList<PixmapSlider *> &sliders, QWheelEvent *event);
+    // The spin boxes the key walk visits, in walk order: enabled, shown
+    // with their panels, and inside every enclosing panel's visible area.
+    QList<NumSpin *> WalkSpins() const;
+
+    MainGain_Dlg *MainGainPanel() const { return m_pMainGain; }
+    MainGain_Dlg *m_pMainGain = nullptr;
+    InputSourceDlg *InputSourcePanel() const { return m_pInputSource; }
+    LoadDisplayDlg *LoadDisplay() const;
+    LinkSession *Link() const { return m_pLink; }
+    Ui::NVQ370 *Form() const { return ui; }
 
 public slots:
     void SLOT_AutoConnectUSB();
+    void SLOT_LinkUSB_Func(bool mFlag);
+    void on_QBtn_LinkUSB_clicked();
+    void SLOT_USB_UnLink(bool mShowDlg = true);
+    void SLOT_showProcessBar();
+    void SLOT_PresetFile_Func(bool mFlag);
+    void SLOT_ReDataOver();
+    void SLOT_ReLampDataOver();
+    void SLOT_Show_CurEffName();
+    void OpenUpdateHex_Usb_Connect();
+    void SLOT_UpData_ReOpenUSB();
+    void SLOT_Close_UpdateHex_Func();
+    // Arrival (true) or removal of a HID interface, from the transport's notifier.
+    void SLOT_DeviceChanged(const QString &path, bool arrived);
+
+    void on_btnMenu_Min_clicked();
+    void on_btnMenu_Close_clicked();
+    void SLOT_CloseWindows();
+
+    void SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap = true);
+    void SLOT_Update_EQMap(int mEQ_Num = -1);
+    void SLOT_CheckEQByPass();
+    void on_QB_Reset_map_clicked();
+    void on_QBtn_EQ_Reset_clicked();
+    void on_QBtn_EQ_Bypass_clicked();
+    void on_QBtn_PEQ_GEQ_clicked();
+    void on_QBtn_RL_Link_clicked();
+    void on_QBtn_CHLock_clicked();
+    void on_QCom_InputSource_currentIndexChanged(int index);
+    void on_QCombo_Uint_currentIndexChanged(int index);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // What an unlink has to tell the user once its state is changed.
+    enum class UnlinkNotice { None, Disconnected, UpdateFailed };
+    UnlinkNotice EndLinkState(bool showDlg);
+    void ShowUnlinkNotice(UnlinkNotice notice);
+    // Every way out of the program ends here: the thread stopped and joined,
+    // the device closed, the stored path forgotten.
+    void EndForExit();
+    bool Reachable(const QWidget *w) const;
+    void SetUpButtons();
+
+    Ui::NVQ370 *ui;
+    HID_UsbTool m_UsbTool;
+    LinkSession *m_pLink;
+    QPointer<LoadDisplayDlg> m_pLoadDisplay;
+    InputSourceDlg *m_pInputSource = nullptr;
+    // The selected output's EQ as the graph computes it; the commands work
+    // through it.
+    EQFilter *m_pEQModel;
+    QTimer m_LampHoldTimer;
+    int m_PressX = 0;
+    int m_PressY = 0;
+    int m_WindowX = 0;
+    int m_WindowY = 0;
+    bool m_bDrag = false;
+    bool m_bEQByPass = false;
+    bool m_bGEQ = false;
+    // An unlink's message is open: a further lost link or removal of the
+    // same link must not start a second one.
+    bool m_bUnlinkNotice = false;
+    bool m_bClosing = false;
 };
 
 extern NVQ370 *g_MainWnd;

@@ -8,16 +8,17 @@
 // edit latency against an in-process device, whose received-frame log shows
 // when each frame arrived.
 
-#include "linkharness.h"
-
 #include "datacommunication.h"
 #include "deviceimage.h"
 #include "globals.h"
 #include "hidtransport.h"
+#include "linksession.h"
 #include "requestflags.h"
 #include "sendqueue.h"
 #include "sharedstate.h"
 #include "simbus.h"
+#include "simdevice.h"
+#include "simhelpers.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -89,22 +90,22 @@ void ResetProcessState()
 
 // Links to whatever device the bus holds and waits for reDataOver().
 struct Link {
-    DataCommunication *comm = nullptr;
+    LinkSession session;
     int reData = 0;
     int lamps = 0;
     bool closed = false;
 
+    Link()
+    {
+        QObject::connect(&session, &LinkSession::reDataOver, &session, [this] { ++reData; });
+        QObject::connect(&session, &LinkSession::reLampDataOver, &session, [this] { ++lamps; });
+        QObject::connect(&session, &LinkSession::USB_Closed, &session, [this] { closed = true; });
+    }
     bool Open()
     {
-        if (!AutoConnectUSB())
+        if (!LinkSession::OpenAny())
             return false;
-        g_USBLinked = 1;
-        comm = new DataCommunication;
-        QObject::connect(comm, &DataCommunication::reDataOver, comm, [this] { ++reData; });
-        QObject::connect(comm, &DataCommunication::reLampDataOver, comm, [this] { ++lamps; });
-        QObject::connect(comm, &DataCommunication::USB_Closed, comm, [this] { closed = true; });
-        comm->StartReadVersion();
-        comm->start();
+        session.StartNormal();
         return true;
     }
     bool WaitRead(int ms)
@@ -114,15 +115,7 @@ struct Link {
             Spin(1);
         return reData > 0;
     }
-    void Close()
-    {
-        if (comm) {
-            comm->StopComm();
-            delete comm;
-            comm = nullptr;
-        }
-        CloseHidDevice();
-    }
+    void Close() { session.End(); }
 };
 
 bool WaitForDevice(int ms)
@@ -207,15 +200,21 @@ int RunDeviceProgramPhase(const QString &bus)
     return 0;
 }
 
-int RunEditPhase()
+int RunEditPhase(const QString &bus)
 {
     ResetProcessState();
-    LinkHarness harness;
-    if (!harness.StartDevice(DistinctDeviceState()) || !harness.LinkAndRead()) {
+    SimDevice dev;
+    QString error;
+    if (!dev.Start(bus, &error)) {
+        std::fprintf(stderr, "bench_link: in-process device: %s\n", qPrintable(error));
+        return 1;
+    }
+    dev.SetState(DistinctDeviceState());
+    Link harness;
+    if (!harness.Open() || !harness.WaitRead(10000)) {
         std::fprintf(stderr, "bench_link: in-process device link failed\n");
         return 1;
     }
-    SimDevice &dev = harness.Device();
     constexpr int kEdits = 1000;
     std::vector<double> latencies;
     latencies.reserve(kEdits);
@@ -258,7 +257,7 @@ int RunEditPhase()
     while (!done)
         Spin(5);
     editor.join();
-    if (failed || harness.closedCount) {
+    if (failed || harness.closed) {
         std::fprintf(stderr, "bench_link: an edit did not reach the device\n");
         return 1;
     }
@@ -287,5 +286,5 @@ int main(int argc, char *argv[])
 
     if (const int rc = RunDeviceProgramPhase(bus.path()))
         return rc;
-    return RunEditPhase();
+    return RunEditPhase(bus.path());
 }

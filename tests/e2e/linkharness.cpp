@@ -1,10 +1,7 @@
 #include "linkharness.h"
 
 #include "datacommunication.h"
-#include "deviceimage.h"
 #include "hidtransport.h"
-#include "protocol.h"
-#include "sendqueue.h"
 #include "simbus.h"
 
 #include <QCoreApplication>
@@ -12,8 +9,6 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
-
-#include <cstring>
 
 namespace {
 // Lets queued signals arrive for about ms milliseconds without spinning.
@@ -25,57 +20,21 @@ void Spin(int ms)
 }
 } // namespace
 
-const QString kMeterPoll = QStringLiteral("R 9:3.0@0");
-
-QString DescribeFrame(const QByteArray &frame)
-{
-    if (frame.size() < 16)
-        return QStringLiteral("?");
-    const auto b = [&](int i) { return int(uint8_t(frame.at(i))); };
-    const QChar type = b(4) == FRAME_WRITE ? QLatin1Char('W') : b(4) == FRAME_READ ? QLatin1Char('R') : QLatin1Char('?');
-    return QStringLiteral("%1 %2:%3.%4@%5").arg(type).arg(b(7)).arg(b(8)).arg(b(9)).arg(b(6));
-}
-
-SimDeviceState DistinctDeviceState()
-{
-    SimDeviceState s;
-    SimFactoryDefaults(&s);
-    auto name = [](uint8_t *dst, const char *text) {
-        std::memset(dst, 0, NAME_SIZE);
-        std::memcpy(dst, text, std::strlen(text));
-    };
-    for (int ch = 0; ch < OUTPUT_COUNT; ++ch) {
-        OutputData &o = s.current.output[ch];
-        o.gain = uint16_t(300 + 30 * ch);
-        o.delay = uint16_t(10 * ch);
-        o.bands[ch].gain = uint16_t(610 + ch);
-        o.crossover.hp_freq = uint16_t(40 + ch);
-        o.mix[(ch + 3) % MIX_COUNT] = uint8_t(50 + ch);
-    }
-    name(s.current.group_name, "Rock");
-    for (int p = 0; p < MCU_PRESET_COUNT; ++p) {
-        s.presets[p] = s.current;
-        const QByteArray n = "Preset" + QByteArray::number(p + 1);
-        name(s.presets[p].group_name, n.constData());
-        for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
-            s.presets[p].output[ch].gain = uint16_t(100 + 10 * p + ch);
-    }
-    s.sys.source = 3;
-    s.sys.master_volume[2] = 44;
-    s.sys.noise_gate = 40;
-    s.sys.speaker_type[0] = 1;
-    s.sys.block7_b0_3[1] = 9;
-    s.sys.cur_preset = 3;
-    s.sys.preset_b1_7[0] = 5;
-    s.sys.boot_source = 5;
-    return s;
-}
-
 LinkHarness::LinkHarness(const SimDeviceConfig &config, QObject *parent)
     : QObject(parent), m_device(std::make_unique<SimDevice>(config))
 {
     // Short bus paths: a socket address holds at most 107 bytes.
     qputenv(SimBus::kBusEnv, QFile::encodeName(m_busDir.path()));
+    // The window's receivers, as counters.
+    LinkSession *s = &m_session;
+    connect(s, &LinkSession::USB_Closed, this, &LinkHarness::OnClosed);
+    connect(s, &LinkSession::reDataOver, this, [this] { ++reDataOverCount; });
+    connect(s, &LinkSession::reLampDataOver, this, [this] { ++lampCount; });
+    connect(s, &LinkSession::readOutAllData, this, [this] { ++readOutAllCount; });
+    connect(s, &LinkSession::updateEffName, this, [this] { ++effNameCount; });
+    connect(s, &LinkSession::showProcessBar, this, [this] { processBarRanges.append(m_session.FrameCount()); });
+    connect(s, &LinkSession::submitPersent, this, [this](int v) { progress.append(v); });
+    connect(s, &LinkSession::sendDownPresetFile, this, [this](bool v) { presetFileSignals.append(v); });
 }
 
 LinkHarness::~LinkHarness()
@@ -97,39 +56,19 @@ bool LinkHarness::StartDevice(const SimDeviceState &state)
 
 bool LinkHarness::Link()
 {
-    if (!AutoConnectUSB())
+    if (!LinkSession::OpenAny())
         return false;
-    g_USBLinked = 1;
-    m_comm = new DataCommunication;
-    DataCommunication *comm = m_comm;
-    connect(comm, &QThread::finished, comm, &QObject::deleteLater);
-    connect(comm, &DataCommunication::USB_Closed, this, &LinkHarness::OnClosed);
-    connect(comm, &DataCommunication::reDataOver, this, [this] { ++reDataOverCount; });
-    connect(comm, &DataCommunication::reLampDataOver, this, [this] { ++lampCount; });
-    connect(comm, &DataCommunication::readOutAllData, this, [this] { ++readOutAllCount; });
-    connect(comm, &DataCommunication::updateEffName, this, [this] { ++effNameCount; });
-    connect(comm, &DataCommunication::showProcessBar, this, [this, comm] {
-        processBarRanges.append(comm->GetFrameCount());
-    }, Qt::QueuedConnection);
-    connect(comm, &DataCommunication::submitPersent, this, [this](int v) { progress.append(v); },
-            Qt::QueuedConnection);
-    connect(comm, &DataCommunication::sendDownPresetFile, this, [this](bool v) { presetFileSignals.append(v); },
-            Qt::QueuedConnection);
-    comm->StartReadVersion();
     sinceLink.start();
-    comm->start(QThread::InheritPriority);
+    m_session.StartNormal();
     return true;
 }
 
 void LinkHarness::Unlink()
 {
-    if (m_comm) {
-        m_comm->StopComm();
-        // The thread has ended; its finished() deletes it.
-    }
-    CloseHidDevice();
+    m_session.End();
+    // The thread has ended; its finished() deletes it.
     QDeadlineTimer deadline(5000);
-    while (m_comm && !deadline.hasExpired()) {
+    while (m_session.Thread() && !deadline.hasExpired()) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Spin(2);
     }

@@ -1,29 +1,22 @@
 #pragma once
 
 // Plays the main window's side of a link against a simulated device: opens
-// the device through the real transport, creates the communication thread,
-// wires its signals as the window does and unlinks on USB_Closed().
+// the device through the real transport, runs the link through the same
+// LinkSession the window uses and unlinks on USB_Closed().
 
+#include "linksession.h"
 #include "simdevice.h"
+#include "simhelpers.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include "datacommunication.h"
-
-// One frame as the tests name it: "W 4:3.31@0" is a write to group 4,
-// channel or id 3, data id 31, slot 0; "R" a read.
-QString DescribeFrame(const QByteArray &frame);
-extern const QString kMeterPoll;   // "R 9:3.0@0"
-
-// A varied device state, so a read that fills the image is visible.
-SimDeviceState DistinctDeviceState();
 
 class LinkHarness : public QObject
 {
@@ -44,8 +37,9 @@ public:
 
     SimDevice &Device() { return *m_device; }
     QString BusDir() const { return m_busDir.path(); }
-    DataCommunication *Comm() const { return m_comm; }
-    bool Linked() const { return m_comm != nullptr; }
+    DataCommunication *Comm() const { return m_session.Thread(); }
+    bool Linked() const { return m_session.Thread() != nullptr; }
+    LinkSession &Session() { return m_session; }
 
     // Frames the device received, as DescribeFrame names them.
     QStringList Frames() const;
@@ -73,5 +67,5 @@ private:
 
     QTemporaryDir m_busDir;
     std::unique_ptr<SimDevice> m_device;
-    QPointer<DataCommunication> m_comm;
+    LinkSession m_session;
 };

@@ -3,6 +3,7 @@
 
 #include "simbus.h"
 #include "simdevice.h"
+#include "simhelpers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,7 +42,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption late(QStringLiteral("late-ms"), QStringLiteral("Extra delay of a late answer, ms."), QStringLiteral("ms"), QStringLiteral("6000"));
     const QCommandLineOption leave(QStringLiteral("leave-after"), QStringLiteral("Leave the bus after answering frame n."), QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption verbose(QStringLiteral("log"), QStringLiteral("Print every received frame."));
-    parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, verbose });
+    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Settings to start with: factory or distinct (differs from the program's defaults)."), QStringLiteral("kind"), QStringLiteral("factory"));
+    parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, verbose, state });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -57,6 +59,8 @@ int main(int argc, char *argv[])
     cfg.leaveAfterFrames = parser.value(leave).toInt(&ok); okAll &= ok;
     const int n = parser.value(count).toInt(&ok); okAll &= ok && n >= 1 && n <= 16;
     okAll &= SimFaultFromName(parser.value(fault), &cfg.fault);
+    const QString startState = parser.value(state);
+    okAll &= startState == QLatin1String("factory") || startState == QLatin1String("distinct");
     if (!okAll) {
         err << "vx9-simdevice: bad option value (see --help)\n";
         return 2;
@@ -72,6 +76,8 @@ int main(int argc, char *argv[])
             err << "vx9-simdevice: " << why << '\n';
             return 1;
         }
+        if (startState == QLatin1String("distinct"))
+            dev->SetState(DistinctDeviceState());
         err << "vx9-simdevice: " << dev->Path() << '\n';
         err.flush();
         devices.push_back(std::move(dev));

@@ -1,0 +1,571 @@
+// The main window offscreen, against a simulated device in this process on
+// a private bus: how every way out ends the link, the order of an unlink
+// and its message, nested modal runs, the meter hold, the image replacement,
+// the language change, and the key and wheel walk.
+
+#include "windowtesting.h"
+
+#include "comboxbtn.h"
+#include "datacommunication.h"
+#include "deviceimage.h"
+#include "globals.h"
+#include "hidtransport.h"
+#include "imageedit.h"
+#include "inputsourcedlg.h"
+#include "language.h"
+#include "linksession.h"
+#include "loaddisplaydlg.h"
+#include "maingain_dlg.h"
+#include "numspin.h"
+#include "nvq370.h"
+#include "requestflags.h"
+#include "resources.h"
+#include "sendqueue.h"
+#include "sharedstate.h"
+#include "simdevice.h"
+#include "simhelpers.h"
+#include "simbus.h"
+#include "theme.h"
+#include "ui_nvq370.h"
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <QAbstractItemView>
+
+#include <cstring>
+#include <memory>
+
+class TstWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyExitEndsTheLink_data();
+    void everyExitEndsTheLink();
+    void unlinkChangesStateBeforeItsMessage();
+    void failedUpdateShowsOnlyItsMessage();
+    void reopenFailureUnlinksAfterTheSlot();
+    void linkLostWhileTheOverlayIsUp();
+    void editMadeDuringTheReadAll();
+    void deviceRemovedWhileAMessageBoxIsOpen();
+    void meterHoldRestartsWithEachEdit();
+    void imageReplacementForgetsTheBypassBackup_data();
+    void imageReplacementForgetsTheBypassBackup();
+    void languageChangeRepaintsTheWindow();
+    void namesShowAsPlainText();
+    void comboChoiceRightAfterALanguageChange();
+    void keyWalkSkipsUnreachableBoxes();
+    void keyWalkEnds();
+    void returnAndEscapeOnlyInOwnWindows();
+    void wheelTakesTheVerticalDelta_data();
+    void wheelTakesTheVerticalDelta();
+
+private:
+    bool LinkAndRead();
+    NumSpin *GainSpin() const { return m_window->MainGainPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Gain")); }
+
+    QTemporaryDir m_bus;
+    std::unique_ptr<SimDevice> m_device;
+    NVQ370 *m_window = nullptr;
+};
+
+void TstWindow::initTestCase()
+{
+    QVERIFY(m_bus.isValid());
+    qputenv(SimBus::kBusEnv, QFile::encodeName(m_bus.path()));
+    InitVx9Resources();
+    LoadTheme(g_ThemeIndex);
+}
+
+void TstWindow::init()
+{
+    InitDefaultData();
+    ClearRequestFlags();
+    ClearSendQueue();
+    g_Language = 2;
+    SetLanguage::instance()->setLanguage(2);
+    g_UpgradeMode = 0;
+    g_UpgradeRunning = 0;
+    g_CurUpgradeCmd = 0;
+    m_device = std::make_unique<SimDevice>();
+    QVERIFY(m_device->Start(m_bus.path()));
+    m_device->SetState(DistinctDeviceState());
+    // The bus notices of the device's start pass before the window exists:
+    // it links only when a test asks.
+    QTest::qWait(50);
+    m_window = new NVQ370;
+    qApp->installEventFilter(m_window);
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+}
+
+void TstWindow::cleanup()
+{
+    delete m_window;
+    m_window = nullptr;
+    m_device->Stop();
+    m_device.reset();
+    QCOMPARE(g_USBLinked.load(), uint8_t(0));
+    // Its removal notice is taken before the next window exists.
+    QTest::qWait(50);
+}
+
+bool TstWindow::LinkAndRead()
+{
+    m_window->ConnectUSB(true);
+    if (!g_USBLinked)
+        return false;
+    // The overlay's modal run ends inside the wait when the read-all is done.
+    QLabel *name = m_window->Form()->QLabel_CurEffName;
+    QDeadlineTimer deadline(10000);
+    while ((name->text().isEmpty() || m_window->LoadDisplay()->isVisible()) && !deadline.hasExpired())
+        QTest::qWait(10);
+    return !name->text().isEmpty() && g_USBLinked;
+}
+
+void TstWindow::everyExitEndsTheLink_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::newRow("close button fade") << "fade";
+    QTest::newRow("window-manager close, Alt+F4") << "wm";
+    QTest::newRow("close()") << "close";
+    QTest::newRow("quit on the last window") << "quit";
+    QTest::newRow("window deleted") << "delete";
+}
+
+void TstWindow::everyExitEndsTheLink()
+{
+    QFETCH(QString, exit);
+    MessageLog messages;
+    QVERIFY(LinkAndRead());
+    QPointer<DataCommunication> thread = m_window->Link()->Thread();
+    QVERIFY(thread && thread->isRunning());
+    QVERIFY(!QSettings(g_SettingsOrg, g_AppUSB).value(g_KeyPath).toString().isEmpty());
+
+    if (exit == "fade") {
+        m_window->Form()->btnMenu_Close->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!g_USBLinked, 3000);
+        // The fade ended the event loop; a new run clears that for the rows after.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    } else if (exit == "wm") {
+        // What the window system delivers: a close event to the native window.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(m_window->windowHandle(), &close);
+    } else if (exit == "close") {
+        m_window->close();
+    } else if (exit == "quit") {
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+    } else {
+        delete m_window;
+        m_window = new NVQ370;
+    }
+    QVERIFY(!thread || thread->isFinished());
+    QCOMPARE(g_USBLinked.load(), uint8_t(0));
+    QCOMPARE(g_HidOpen.load(), uint8_t(0));
+    QVERIFY(!HidCurrentHandle());
+    QVERIFY(QSettings(g_SettingsOrg, g_AppUSB).value(g_KeyPath).toString().isEmpty());
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.Texts().join(',')));
+    // The device is free again.
+    QVERIFY(LinkSession::OpenAny());
+    CloseHidDevice();
+}
+
+void TstWindow::unlinkChangesStateBeforeItsMessage()
+{
+    MessageLog messages;
+    QVERIFY(LinkAndRead());
+    QPointer<DataCommunication> thread = m_window->Link()->Thread();
+    const QString path = m_device->Path();
+    bool stateWhenShown = false;
+    messages.onShow = [&](QMsgBox &) {
+        stateWhenShown = !g_USBLinked && !g_HidOpen && (!thread || thread->isFinished())
+            && !m_window->Form()->QBtn_LinkUSB->isSelected() && m_window->Form()->QLabel_CurEffName->text().isEmpty()
+            && !m_window->LoadDisplay()->isVisible();
+        // What arrives while the message is open finds the link gone.
+        emit m_window->Link()->USB_Closed();
+        m_window->SLOT_DeviceChanged(path, false);
+        m_window->SLOT_USB_UnLink(true);
+        return int(QDialog::Accepted);
+    };
+    m_window->Form()->QBtn_LinkUSB->click();
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
+    QCOMPARE(messages.shown.first().kind, int(MsgKind_CloseUSB));
+    QVERIFY(stateWhenShown);
+
+    // The link button connects again.
+    messages.onShow = nullptr;
+    m_window->Form()->QBtn_LinkUSB->click();
+    QVERIFY(g_USBLinked);
+    QVERIFY(m_window->Form()->QBtn_LinkUSB->isSelected());
+}
+
+void TstWindow::failedUpdateShowsOnlyItsMessage()
+{
+    MessageLog messages;
+    {
+        SharedStateLock lock;
+        g_ReopenPathList = QStringList { m_device->Path() };
+    }
+    g_UpDeviceIndex = 0;
+    m_window->OpenUpdateHex_Usb_Connect();
+    QVERIFY(g_USBLinked && g_UpgradeMode && g_UpgradeRunning);
+    g_CurUpgradeCmd = 0x31;
+    const QString path = m_device->Path();
+    bool stateWhenShown = false;
+    messages.onShow = [&](QMsgBox &) {
+        stateWhenShown = !g_USBLinked && !g_HidOpen && !g_UpgradeMode && !g_UpgradeRunning;
+        m_window->SLOT_DeviceChanged(path, false);
+        emit m_window->Link()->USB_Closed();
+        return int(QDialog::Accepted);
+    };
+    m_window->SLOT_USB_UnLink(true);
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("固件更新失败") });
+    QCOMPARE(messages.shown.first().autoCloseMs, 0);
+    QVERIFY(stateWhenShown);
+}
+
+void TstWindow::reopenFailureUnlinksAfterTheSlot()
+{
+    MessageLog messages;
+    {
+        SharedStateLock lock;
+        g_ReopenPathList = QStringList { m_device->Path() };
+    }
+    g_UpDeviceIndex = 0;
+    m_window->OpenUpdateHex_Usb_Connect();
+    QVERIFY(g_USBLinked);
+    m_device->LeaveBus();
+    // The worker waits for this slot: it must return without joining.
+    m_window->SLOT_UpData_ReOpenUSB();
+    QCOMPARE(g_USBLinked.load(), uint8_t(1));
+    QVERIFY(m_window->Link()->ThreadRunning());
+    QTRY_COMPARE(g_USBLinked.load(), uint8_t(0));
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("固件更新失败") });
+}
+
+void TstWindow::linkLostWhileTheOverlayIsUp()
+{
+    MessageLog messages;
+    // Gone after the version read and seven reads of the read-all.
+    m_device->Stop();
+    SimDeviceConfig config;
+    config.leaveAfterFrames = 8;
+    config.latencyMs = 5;
+    m_device = std::make_unique<SimDevice>(config);
+    QVERIFY(m_device->Start(m_bus.path()));
+    m_device->SetState(DistinctDeviceState());
+    // Linked by the arrival of the new device.
+    bool overlayShown = false;
+    connect(m_window->Link(), &LinkSession::submitPersent, this,
+            [&] { overlayShown = overlayShown || m_window->LoadDisplay()->isVisible(); });
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 8000);
+    QVERIFY(overlayShown);
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
+    QTRY_VERIFY(!m_window->LoadDisplay()->isVisible());
+    QCOMPARE(g_USBLinked.load(), uint8_t(0));
+    QVERIFY(!m_window->Link()->ThreadRunning());
+    QVERIFY(m_window->Form()->QLabel_CurEffName->text().isEmpty());
+}
+
+void TstWindow::editMadeDuringTheReadAll()
+{
+    MessageLog messages;
+    // Slow answers, so the read-all runs long enough to edit inside it.
+    m_device->SetLatency(15);
+    bool edited = false;
+    connect(m_window->Link(), &LinkSession::submitPersent, this, [&](int progress) {
+        if (progress == 3 && !edited) {
+            edited = true;
+            m_window->MainGainPanel()->SetMainGain(12);
+        }
+    });
+    QVERIFY(LinkAndRead());
+    QVERIFY(edited);
+    m_device->SetLatency(1);
+    // The top bar shows the image, and the device ends up with it too.
+    QCOMPARE(GainSpin()->lastRaw(), ImageEdit::MasterVolume());
+    const int source = ImageEdit::Source();
+    const int byte = ImageEdit::MasterVolumeByte(source);
+    QVERIFY(byte >= 2);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_device->State().sys.master_volume[byte - 2]), ImageEdit::MasterVolume(), 3000);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstWindow::deviceRemovedWhileAMessageBoxIsOpen()
+{
+    MessageLog messages;
+    QVERIFY(LinkAndRead());
+    const QString path = m_device->Path();
+    messages.onShow = [&](QMsgBox &box) {
+        if (box.text() == QStringLiteral("确认重置所有均衡？")) {
+            // The device leaves while the question is open.
+            m_device->LeaveBus();
+            QDeadlineTimer deadline(6000);
+            while (g_USBLinked && !deadline.hasExpired())
+                QTest::qWait(10);
+        }
+        return int(QDialog::Accepted);
+    };
+    ImageEdit::EditOutput(g_CurChannel, [](OutputData &o) { o.bands[3].gain = 650; });
+    m_window->Form()->QBtn_EQ_Reset->click();
+    QCOMPARE(messages.Texts(), (QStringList { QStringLiteral("确认重置所有均衡？"), QStringLiteral("USB连接已断开！") }));
+    // The answered question still does its work on the image.
+    QCOMPARE(int(ImageEdit::Output(g_CurChannel).bands[3].gain), 600);
+    QVERIFY(!m_window->Link()->ThreadRunning());
+    QCOMPARE(g_HidOpen.load(), uint8_t(0));
+    // Its return reconnects by arrival.
+    messages.onShow = nullptr;
+    QVERIFY(m_device->JoinBus());
+    QTRY_VERIFY_WITH_TIMEOUT(g_USBLinked && m_window->Form()->QBtn_LinkUSB->isSelected(), 5000);
+}
+
+void TstWindow::meterHoldRestartsWithEachEdit()
+{
+    QElapsedTimer t;
+    t.start();
+    m_window->Hold_LampSync();
+    QTest::qWait(500);
+    m_window->Hold_LampSync();
+    QTest::qWait(1050 - int(t.elapsed()));
+    // 800 ms after the first edit, but not after the last.
+    QCOMPARE(g_LampHold, uint8_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(g_LampHold, uint8_t(0), 1000);
+    QVERIFY(t.elapsed() >= 1300);
+}
+
+void TstWindow::imageReplacementForgetsTheBypassBackup_data()
+{
+    QTest::addColumn<bool>("presetFile");
+    QTest::newRow("read-all") << false;
+    QTest::newRow("preset file") << true;
+}
+
+void TstWindow::imageReplacementForgetsTheBypassBackup()
+{
+    QFETCH(bool, presetFile);
+    MessageLog messages;
+    // A bypass of the previous setting kept gains to restore.
+    g_EQSaveGroup.output[g_CurChannel].bands[5].gain = 700;
+    m_window->SLOT_CheckEQByPass();
+    if (presetFile)
+        m_window->SLOT_PresetFile_Func(true);
+    else
+        m_window->SLOT_ReDataOver();
+    QCOMPARE(IsSavedEQNotFlat(g_CurChannel, 4), 0);
+    // A flat channel with nothing saved: the bypass button asks nothing.
+    m_window->Form()->QBtn_EQ_Bypass->click();
+    QVERIFY(messages.shown.isEmpty());
+}
+
+namespace {
+// Records the areas the window paints.
+class PaintWatch : public QObject
+{
+public:
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+} // namespace
+
+void TstWindow::languageChangeRepaintsTheWindow()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QTest::qWait(200);
+    PaintWatch watch;
+    m_window->installEventFilter(&watch);
+    // The background is chosen by g_Language; the switch's signal alone
+    // (no translator swap that repaints every widget) must redraw it.
+    g_Language = 1;
+    emit SetLanguage::instance()->LanguageChaned();
+    QTest::qWait(300);
+    QVERIFY(watch.painted.contains(m_window->rect()));
+}
+
+void TstWindow::namesShowAsPlainText()
+{
+    ImageEdit::Write([](GroupData &cur, SysData &) {
+        const char name[] = "<b>Rock</b>";
+        std::memset(cur.group_name, 0, NAME_SIZE);
+        std::memcpy(cur.group_name, name, sizeof name - 1);
+    });
+    m_window->SLOT_Show_CurEffName();
+    QLabel *label = m_window->Form()->QLabel_CurEffName;
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), QStringLiteral("当前音效：<b>Rock</b>"));
+}
+
+void TstWindow::comboChoiceRightAfterALanguageChange()
+{
+    ImageEdit::SetSource(1);
+    g_Language = 1;
+    SetLanguage::instance()->setLanguage(1);
+    // Refilling the combos wrote nothing.
+    QCOMPARE(int(ImageEdit::Source()), 1);
+    QCOMPARE(m_window->Form()->QCom_InputSource->count(), 3);
+    QCOMPARE(m_window->Form()->QCom_InputSource->itemText(2), QStringLiteral("Phone"));
+    // A choice at once after it is taken, not shown and dropped.
+    m_window->Form()->QCom_InputSource->setCurrentIndex(2);
+    QCOMPARE(int(ImageEdit::Source()), 2);
+    m_window->Form()->QCombo_Uint->setCurrentIndex(1);
+    QCOMPARE(g_DelayUnit, 5);
+}
+
+namespace {
+NumSpin *addSpin(QWidget *parent, const QRect &geometry)
+{
+    auto *spin = new NumSpin(parent);
+    spin->setSpinRange(0, 100);
+    spin->setValueType(NumType_Int);
+    spin->setStep(1);
+    spin->setGeometry(geometry);
+    spin->setSpinValue(50);
+    spin->show();
+    return spin;
+}
+} // namespace
+
+void TstWindow::keyWalkSkipsUnreachableBoxes()
+{
+    // A panel as later screens build them: a visible box, a disabled one,
+    // one outside the panel's visible area; a second panel that is hidden.
+    auto *panel = new QWidget(m_window);
+    panel->setGeometry(10, 600, 120, 30);
+    panel->show();
+    NumSpin *a = addSpin(panel, QRect(0, 0, 40, 22));
+    NumSpin *disabled = addSpin(panel, QRect(40, 0, 40, 22));
+    disabled->setEnabled(false);
+    NumSpin *outside = addSpin(panel, QRect(300, 0, 40, 22));
+    NumSpin *b = addSpin(panel, QRect(80, 0, 40, 22));
+    auto *hiddenPanel = new QWidget(m_window);
+    hiddenPanel->setGeometry(10, 640, 120, 30);
+    NumSpin *inHidden = addSpin(hiddenPanel, QRect(0, 0, 40, 22));
+    hiddenPanel->hide();
+
+    const QList<NumSpin *> walk = m_window->WalkSpins();
+    QCOMPARE(walk, (QList<NumSpin *> { GainSpin(), a, b }));
+    QVERIFY(!walk.contains(disabled) && !walk.contains(outside) && !walk.contains(inHidden));
+
+    a->setFocus();
+    QTRY_VERIFY(a->hasFocus());
+    QTest::keyClick(a, Qt::Key_Right);
+    QVERIFY(b->hasFocus());
+    QTest::keyClick(b, Qt::Key_Up);
+    QCOMPARE(b->value(), 51);
+    QTest::keyClick(b, Qt::Key_Left);
+    QVERIFY(a->hasFocus());
+    for (NumSpin *skipped : { disabled, outside, inHidden })
+        QCOMPARE(skipped->value(), 50);
+}
+
+void TstWindow::keyWalkEnds()
+{
+    auto *panel = new QWidget(m_window);
+    panel->setGeometry(10, 600, 120, 30);
+    panel->show();
+    NumSpin *last = addSpin(panel, QRect(0, 0, 40, 22));
+    NumSpin *first = GainSpin();
+    last->setFocus();
+    QTRY_VERIFY(last->hasFocus());
+    QTest::keyClick(last, Qt::Key_Right);
+    QVERIFY(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Left);
+    QVERIFY(last->hasFocus());
+    QTest::keyClick(last, Qt::Key_Return);
+    QVERIFY(first->hasFocus());
+
+    // Up and Down step the master volume, and the image follows.
+    const int before = ImageEdit::MasterVolume();
+    QTest::keyClick(first, Qt::Key_Up);
+    QCOMPARE(ImageEdit::MasterVolume(), before + 1);
+    QTest::keyClick(first, Qt::Key_Down);
+    QTest::keyClick(first, Qt::Key_Down);
+    QCOMPARE(ImageEdit::MasterVolume(), before - 1);
+}
+
+void TstWindow::returnAndEscapeOnlyInOwnWindows()
+{
+    m_window->setFocus();
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QVERIFY(m_window->isVisible());
+
+    // The program's message box keeps Return and ignores Escape.
+    {
+        QMsgBox box(nullptr, QStringLiteral("?"), MsgKind_Warn, MsgBtn_OKCancel, 0);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(box.isVisible());
+        QTest::keyClick(&box, Qt::Key_Return);
+        QVERIFY(!box.isVisible());
+        QCOMPARE(box.result(), int(QDialog::Accepted));
+    }
+    // The toolkit's file chooser and menus keep their keys.
+    {
+        QFileDialog chooser(nullptr, QString(), m_bus.path());
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        QTest::keyClick(&chooser, Qt::Key_Escape);
+        QVERIFY(!chooser.isVisible());
+    }
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("one"));
+        menu.popup(QPoint(10, 10));
+        QTRY_VERIFY(menu.isVisible());
+        QTest::keyClick(&menu, Qt::Key_Escape);
+        QVERIFY(!menu.isVisible());
+    }
+    // The open list of a combo takes Return.
+    ComBoxBtn *combo = m_window->InputSourcePanel()->findChild<ComBoxBtn *>(QStringLiteral("Qcom_InputSource"));
+    QVERIFY(combo);
+    combo->showPopup();
+    QWidget *list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!list->isVisible());
+}
+
+void TstWindow::wheelTakesTheVerticalDelta_data()
+{
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<int>("step");
+    QTest::newRow("up") << QPoint(0, 120) << 1;
+    QTest::newRow("down") << QPoint(0, -120) << -1;
+    QTest::newRow("horizontal") << QPoint(120, 0) << 0;
+    QTest::newRow("no delta") << QPoint(0, 0) << 0;
+}
+
+void TstWindow::wheelTakesTheVerticalDelta()
+{
+    QFETCH(QPoint, delta);
+    QFETCH(int, step);
+    NumSpin *spin = GainSpin();
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    const int before = ImageEdit::MasterVolume();
+    // Over another widget: a focused field takes the wheel wherever it is.
+    QWidget *under = m_window->Form()->QBtn_EQ_Reset;
+    QWheelEvent wheel(QPointF(5, 5), under->mapToGlobal(QPoint(5, 5)), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &wheel);
+    QCOMPARE(ImageEdit::MasterVolume(), before + step);
+}
+
+QTEST_MAIN(TstWindow)
+#include "tst_window.moc"

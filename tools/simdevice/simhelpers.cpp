@@ -1,0 +1,51 @@
+#include "simhelpers.h"
+
+#include "protocol.h"
+
+#include <cstring>
+
+const QString kMeterPoll = QStringLiteral("R 9:3.0@0");
+
+QString DescribeFrame(const QByteArray &frame)
+{
+    if (frame.size() < 16)
+        return QStringLiteral("?");
+    const auto b = [&](int i) { return int(uint8_t(frame.at(i))); };
+    const QChar type = b(4) == FRAME_WRITE ? QLatin1Char('W') : b(4) == FRAME_READ ? QLatin1Char('R') : QLatin1Char('?');
+    return QStringLiteral("%1 %2:%3.%4@%5").arg(type).arg(b(7)).arg(b(8)).arg(b(9)).arg(b(6));
+}
+
+SimDeviceState DistinctDeviceState()
+{
+    SimDeviceState s;
+    SimFactoryDefaults(&s);
+    auto name = [](uint8_t *dst, const char *text) {
+        std::memset(dst, 0, NAME_SIZE);
+        std::memcpy(dst, text, std::strlen(text));
+    };
+    for (int ch = 0; ch < OUTPUT_COUNT; ++ch) {
+        OutputData &o = s.current.output[ch];
+        o.gain = uint16_t(300 + 30 * ch);
+        o.delay = uint16_t(10 * ch);
+        o.bands[ch].gain = uint16_t(610 + ch);
+        o.crossover.hp_freq = uint16_t(40 + ch);
+        o.mix[(ch + 3) % MIX_COUNT] = uint8_t(50 + ch);
+    }
+    name(s.current.group_name, "Rock");
+    for (int p = 0; p < MCU_PRESET_COUNT; ++p) {
+        s.presets[p] = s.current;
+        const QByteArray n = "Preset" + QByteArray::number(p + 1);
+        name(s.presets[p].group_name, n.constData());
+        for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+            s.presets[p].output[ch].gain = uint16_t(100 + 10 * p + ch);
+    }
+    s.sys.source = 3;
+    s.sys.master_volume[2] = 44;
+    s.sys.noise_gate = 40;
+    s.sys.speaker_type[0] = 1;
+    s.sys.block7_b0_3[1] = 9;
+    s.sys.cur_preset = 3;
+    s.sys.preset_b1_7[0] = 5;
+    s.sys.boot_source = 5;
+    return s;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// What tests and benchmarks say about a simulated device: frames by short
+// names, and a device state that differs from the program's defaults
+// everywhere the connect reads, so a read that fills the image is visible.
+
+#include "simdevice.h"
+
+#include <QByteArray>
+#include <QString>
+
+// One frame as the tests name it: "W 4:3.31@0" is a write to group 4,
+// channel or id 3, data id 31, slot 0; "R" a read.
+QString DescribeFrame(const QByteArray &frame);
+extern const QString kMeterPoll;   // "R 9:3.0@0"
+
+// A varied device state.
+SimDeviceState DistinctDeviceState();
