@@ -496,13 +496,17 @@ void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, in
     default:
         break;
     }
+    // The block goes into the image and its last-sent copy alike; an edit of
+    // another block made while the read-all runs stays pending and is sent.
     SharedStateLock lock;
     uint8_t *block = SysBlock(g_SysData, id);
     if (!block)
         return;
     StoreBounded(block, SYS_BLOCK_SIZE, payload, n);
+    StoreBounded(SysBlock(g_SysSent, id), SYS_BLOCK_SIZE, payload, n);
+    // The bytes that no block covers follow the last block read.
     if (id == SYS_ID_BOOT)
-        g_SysSent = g_SysData;
+        std::memcpy(g_SysSent.tail, g_SysData.tail, sizeof g_SysSent.tail);
 }
 
 bool DataCommunication::HeadIsVersionRead() const

@@ -121,6 +121,7 @@ private slots:
     void scanWaitsForTheRequestsSlot();
     void editsMadeMeanwhileAreSent_data();
     void editsMadeMeanwhileAreSent();
+    void systemEditDuringTheReadAllIsSent();
     void versionAnswersOnlyToTheVersionRead();
     void queueCapFailsTheLink();
     void stopDuringBlockedRead();
@@ -854,6 +855,41 @@ void TestE2ELink::editsMadeMeanwhileAreSent()
     // Everything the scanner compares is in step again.
     QVERIFY(SameOutputs(g_DevGroup, g_CurGroup));
     QVERIFY(std::memcmp(&g_DevGroup.music, &g_CurGroup.music, sizeof g_CurGroup.music) == 0);
+}
+
+void TestE2ELink::systemEditDuringTheReadAllIsSent()
+{
+    // The source is edited after block 2 has been read and before block 8
+    // arrives: the read-all must not mark that edit as sent.
+    std::atomic<bool> blockEightAsked { false };
+    ScriptedDevice device([&](const QByteArray &frame, int) -> ScriptedDevice::Reply {
+        if (DescribeFrame(frame) == QLatin1String("R 9:8.0@0") && !blockEightAsked.exchange(true))
+            return ScriptedDevice::Reply { ScriptedDevice::Message::Pause(300) } + ScriptedDevice::Normal(frame);
+        return ScriptedDevice::Normal(frame);
+    });
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(device.Start(m_link->BusDir()));
+    QVERIFY(m_link->Link());
+    QVERIFY(WaitFor([&] { return blockEightAsked.load(); }, 5000));
+    uint8_t edited;
+    {
+        SharedStateLock lock;
+        edited = uint8_t(g_SysData.source == 2 ? 3 : 2);
+        g_SysData.source = edited;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->reDataOverCount, 1, 5000);
+    auto sent = [&] {
+        QStringList frames;
+        for (const QByteArray &f : device.ReceivedFrames())
+            frames.append(DescribeFrame(f));
+        return frames;
+    };
+    QVERIFY2(WaitFor([&] { return sent().contains(QStringLiteral("W 9:2.0@0")); }, 3000),
+             qPrintable(sent().join(QLatin1String(", "))));
+    SharedStateLock lock;
+    QCOMPARE(g_SysSent.source, edited);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_SysSent), SYS_ARRAY_SIZE),
+             QByteArray(reinterpret_cast<const char *>(&g_SysData), SYS_ARRAY_SIZE));
 }
 
 void TestE2ELink::versionAnswersOnlyToTheVersionRead()
