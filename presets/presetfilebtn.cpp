@@ -81,11 +81,14 @@ void PresetFileBtn::SetupMenu()
     connect(mOpenAllAct, &QAction::triggered, this, &PresetFileBtn::OnOpenAllPreset);
     connect(mSaveAllAct, &QAction::triggered, this, &PresetFileBtn::OnSaveAllPreset);
 
-    // The window's Ctrl+S and Ctrl+O are the menu's own two actions, made
-    // live in the window through the button: one registration per key, so
-    // no second shortcut makes the key ambiguous.
-    addAction(mOpenSingleAct);
-    addAction(mSaveSingleAct);
+    // Ctrl+S and Ctrl+O are the menu's own two actions, live through the
+    // button whether the menu is open or not: one registration per key, so
+    // no second shortcut makes the key ambiguous. A modal dialog over the
+    // window still blocks them.
+    for (QAction *action : { mOpenSingleAct, mSaveSingleAct }) {
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        addAction(action);
+    }
 
     SetDeviceActionsEnabled(true);
     mPresetPathKey = g_KeyPresetPath;
@@ -170,6 +173,7 @@ void PresetFileBtn::popupmenu()
 
 void PresetFileBtn::OnOpenSiglePreset()
 {
+    mMenu->hide();   // the key may come while the menu is open
     CheckPresetDir();
     const QString path = ChooseFile({ FileChoice::Open, this, tr("打开电脑上的场景文件"), mPresetDir, g_SingleFilter });
     if (path.isEmpty())
@@ -210,6 +214,7 @@ void PresetFileBtn::OnOpenAllPreset()
 
 void PresetFileBtn::OnSaveSiglePreset()
 {
+    mMenu->hide();
     CheckPresetDir();
     QString path = ChooseFile({ FileChoice::Save, this, tr("另存为电脑上的场景文件"), mPresetDir, g_SingleFilter });
     if (path.isEmpty())
