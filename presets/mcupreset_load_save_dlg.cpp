@@ -54,6 +54,8 @@ void MCUPreset_Load_Save_Dlg::InitDlg()
         button->setTextColors(kSlotText, kSlotText, kSlotTextSelected);
         connect(button, &QPushButton::clicked, this, &MCUPreset_Load_Save_Dlg::OnClickPresetBtn);
     }
+    while (mSlotTexts.size() < mPresetBtns.size())
+        mSlotTexts << QString();
     RefreshPresetBtns();
 }
 
@@ -69,6 +71,16 @@ QString MCUPreset_Load_Save_Dlg::TitleOfMode() const
 QString MCUPreset_Load_Save_Dlg::EmptySlotText(int slot) const
 {
     return mBaseText + QString::number(slot);
+}
+
+void MCUPreset_Load_Save_Dlg::SetSlotText(int index, const QString &text)
+{
+    if (index < 0 || index >= mPresetBtns.size())
+        return;
+    // myPushButton draws its text as plain text: names from files and the
+    // device are never taken for markup.
+    mPresetBtns.at(index)->setTexts(text, QString());
+    mSlotTexts[index] = text;
 }
 
 void MCUPreset_Load_Save_Dlg::SetDlgMode(int mode)
@@ -96,7 +108,7 @@ void MCUPreset_Load_Save_Dlg::RefreshPresetBtns()
     for (int i = 0; i < mPresetBtns.size(); ++i) {
         const int slot = i + 1;
         const QString name = linked ? PresetEdit::SlotName(slot) : QString();
-        mPresetBtns.at(i)->setTexts(name.isEmpty() ? EmptySlotText(slot) : name, QString());
+        SetSlotText(i, name.isEmpty() ? EmptySlotText(slot) : name);
     }
     if (linked)
         SetCurPresetBtnChecked(PresetEdit::CurPreset() - 1);
@@ -160,7 +172,7 @@ void MCUPreset_Load_Save_Dlg::SaveMCUPreset(int slot)
     g_MCUPresetIndex.store(slot);
     if (linked)
         g_ReqSaveMCUPreset.store(1);
-    mPresetBtns.at(slot - 1)->setTexts(PresetEdit::SlotName(slot), QString());
+    SetSlotText(slot - 1, PresetEdit::SlotName(slot));
     SetCurPresetBtnChecked(slot - 1);
 }
 
@@ -177,9 +189,8 @@ void MCUPreset_Load_Save_Dlg::DeleteMCUPreset(int slot)
     }
     const bool wasCurrent = PresetEdit::ClearSlotName(slot);
     g_DelMCUPresetNo.store(slot);
-    myPushButton *button = mPresetBtns.at(slot - 1);
-    button->setTexts(EmptySlotText(slot), QString());
-    button->setSelected(false, true);
+    SetSlotText(slot - 1, EmptySlotText(slot));
+    mPresetBtns.at(slot - 1)->setSelected(false, true);
     if (wasCurrent)
         g_ParamChanged.store(1);
 }

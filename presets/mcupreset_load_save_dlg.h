@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Ui {
 class MCUPreset_Load_Save_Dlg;
@@ -34,6 +35,8 @@ public:
 
     // Slot button i is slot i + 1.
     const QList<myPushButton *> &PresetBtns() const { return mPresetBtns; }
+    // The text slot button i shows.
+    QString SlotText(int index) const { return mSlotTexts.value(index); }
 
 signals:
     void closeDlg();
@@ -49,9 +52,11 @@ private:
     void InitDlg();
     QString TitleOfMode() const;
     QString EmptySlotText(int slot) const;
+    void SetSlotText(int index, const QString &text);
 
     Ui::MCUPreset_Load_Save_Dlg *ui;
     int mMode = -1;
     QList<myPushButton *> mPresetBtns;
     QString mBaseText;
+    QStringList mSlotTexts;
 };
