@@ -14,6 +14,7 @@
 
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextCodec>
@@ -126,6 +127,8 @@ private slots:
     void deleteSlot();
     void nameRules_data();
     void nameRules();
+    void nameDialogDrags_data();
+    void nameDialogDrags();
     void panel();
 };
 
@@ -452,6 +455,31 @@ void TstMCUPreset::nameRules()
     QCOMPARE(dlg.isVisible(), !accepted && confirm != QLatin1String("cancel"));
     QCOMPARE(log.messages, messages);
     QCOMPARE(NameBytes(g_EnteredPresetName, 14), buffer);
+}
+
+void TstMCUPreset::nameDialogDrags_data()
+{
+    QTest::addColumn<int>("pressY");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("top strip") << 24 << true;
+    QTest::newRow("below it") << 25 << false;
+}
+
+void TstMCUPreset::nameDialogDrags()
+{
+    QFETCH(int, pressY);
+    QFETCH(bool, moves);
+    SaveDlg dlg;
+    dlg.SetPresetNo(1);
+    showActive(dlg);
+    dlg.move(100, 100);
+    const QPoint start = dlg.pos();
+    QTest::mousePress(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(200, pressY));
+    QMouseEvent move(QEvent::MouseMove, QPointF(230, pressY + 15), dlg.mapToGlobal(QPoint(230, pressY + 15)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &move);
+    QTest::mouseRelease(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(230, pressY + 15));
+    QCOMPARE(dlg.pos(), moves ? start + QPoint(30, 15) : start);
 }
 
 void TstMCUPreset::panel()

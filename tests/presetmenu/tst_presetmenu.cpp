@@ -303,11 +303,19 @@ void TstPresetMenu::singleRoundTrip()
     MsgLog log;
     Chooser chooser;
 
-    // Save.
+    // Save, at a fixed time of writing.
+    btn.FileInfo().SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 42)); }, QLocale(QLocale::English));
     chooser.answers << folder() + QLatin1Char('/') + typed;
     entry(btn, SaveSingle)->trigger();
     const QString path = folder() + QLatin1Char('/') + stored;
     QVERIFY2(QFile::exists(path), qPrintable(path));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        ScramblePresetBytes(text);
+        QVERIFY(text.contains("\"data_upload_time\":\"2024.03.05 14:07:09.042 Tue\""));
+    }
     QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 1);
     QCOMPARE(log.messages, QStringList{ msg("保存场景成功！", MsgKind_Info) });
     const QByteArray name = linked ? Padded(gbk(shown), 14) : NameBytes(saved.cur.group_name, 14);
