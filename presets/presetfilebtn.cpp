@@ -41,8 +41,6 @@ PresetFileBtn::PresetFileBtn(QWidget *parent)
     : QPushButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    mAllPresetPath.clear();
-    mMCUPresetMenu = false;
     SetupMenu();
 }
 
