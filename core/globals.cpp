@@ -38,6 +38,7 @@ QString g_HexFilePath;
 QString g_HexFileDir;
 const QString g_KeyLang = QStringLiteral("Lang");
 const QString g_AppSetting = QStringLiteral("Setting");
+const QString g_KeyPresetPath = QStringLiteral("Preset_Path");
 const QString SpinFocusInStyle = QStringLiteral("background:transparent");
 const QString SpinFocusOutStyle = QStringLiteral("background:transparent");
 

@@ -41,6 +41,7 @@ extern QString g_HexFilePath;
 extern QString g_HexFileDir;
 extern const QString g_KeyLang;
 extern const QString g_AppSetting;
+extern const QString g_KeyPresetPath;
 extern const QString SpinFocusInStyle;
 extern const QString SpinFocusOutStyle;
 

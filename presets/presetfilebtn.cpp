@@ -1,0 +1,299 @@
+#include "presetfilebtn.h"
+
+#include "filechooser.h"
+#include "mcupreset_load_save_dlg.h"
+#include "presetedit.h"
+
+#include "conversions.h"
+#include "deviceimage.h"
+#include "globals.h"
+#include "linkstate.h"
+#include "msgpresenter.h"
+#include "qmsgbox.h"
+#include "requestflags.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QSettings>
+
+namespace {
+constexpr int kMsgCloseMs = 2200;
+
+void showError(const QString &text)
+{
+    ShowMsgBox(text, MsgKind_Error, MsgBtn_OK, kMsgCloseMs);
+}
+
+void showTips(const QString &text)
+{
+    ShowMsgBox(text, MsgKind_Info, MsgBtn_OK, kMsgCloseMs);
+}
+
+const QString &extensionOf(bool complete)
+{
+    return complete ? g_CompleteExt : g_SingleExt;
+}
+} // namespace
+
+PresetFileBtn::PresetFileBtn(QWidget *parent)
+    : QPushButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    SetupMenu();
+}
+
+PresetFileBtn::~PresetFileBtn() = default;
+
+void PresetFileBtn::SetupMenu()
+{
+    mMenu = new QMenu(this);
+    mSaveSingleAct = new QAction(this);
+    mSaveAllAct = new QAction(this);
+    mOpenSingleAct = new QAction(this);
+    mOpenAllAct = new QAction(this);
+    mSaveSingleAct->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    mOpenSingleAct->setShortcuts(QKeySequence::Open);
+
+    if (mMCUPresetMenu) {
+        mLoadMCUAct = new QAction(this);
+        mSaveMCUAct = new QAction(this);
+        mDelMCUAct = new QAction(this);
+        mMenu->addAction(mLoadMCUAct);
+        mMenu->addAction(mSaveMCUAct);
+        mMenu->addAction(mDelMCUAct);
+        connect(mLoadMCUAct, &QAction::triggered, this, &PresetFileBtn::OnLoadMCUPreset);
+        connect(mSaveMCUAct, &QAction::triggered, this, &PresetFileBtn::OnSaveMCUPreset);
+        connect(mDelMCUAct, &QAction::triggered, this, &PresetFileBtn::OnDelMCUPreset);
+    }
+    mMenu->addAction(mOpenSingleAct);
+    mMenu->addAction(mSaveSingleAct);
+    mMenu->addAction(mOpenAllAct);
+    mMenu->addAction(mSaveAllAct);
+    RetranslateUi();
+
+    connect(this, &QPushButton::clicked, this, &PresetFileBtn::popupmenu);
+    connect(mOpenSingleAct, &QAction::triggered, this, &PresetFileBtn::OnOpenSiglePreset);
+    connect(mSaveSingleAct, &QAction::triggered, this, &PresetFileBtn::OnSaveSiglePreset);
+    connect(mOpenAllAct, &QAction::triggered, this, &PresetFileBtn::OnOpenAllPreset);
+    connect(mSaveAllAct, &QAction::triggered, this, &PresetFileBtn::OnSaveAllPreset);
+
+    // Ctrl+S and Ctrl+O are the menu's own two actions, live through the
+    // button whether the menu is open or not: one registration per key, so
+    // no second shortcut makes the key ambiguous. A modal dialog over the
+    // window still blocks them.
+    for (QAction *action : { mOpenSingleAct, mSaveSingleAct }) {
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        addAction(action);
+    }
+
+    SetDeviceActionsEnabled(true);
+    mPresetPathKey = g_KeyPresetPath;
+    mPresetDir = QSettings(g_SettingsOrg, g_AppPCFile).value(mPresetPathKey).toString();
+    CheckPresetDir();
+}
+
+void PresetFileBtn::RetranslateUi()
+{
+    mOpenSingleAct->setText(tr("加载 电脑上场景文件"));
+    mSaveSingleAct->setText(tr("另存为 电脑上场景文件"));
+    mOpenAllAct->setText(tr("加载 整机场景"));
+    mSaveAllAct->setText(tr("保存 整机场景"));
+    if (mLoadMCUAct) {
+        mLoadMCUAct->setText(tr("加载 机器预置场景"));
+        mSaveMCUAct->setText(tr("另存为 机器预置场景"));
+        mDelMCUAct->setText(tr("删除 机器预置场景"));
+    }
+}
+
+void PresetFileBtn::SetDeviceActionsEnabled(bool enabled)
+{
+    mOpenAllAct->setEnabled(enabled);
+    mSaveAllAct->setEnabled(enabled);
+    for (QAction *action : { mLoadMCUAct, mSaveMCUAct, mDelMCUAct }) {
+        if (action)
+            action->setEnabled(enabled);
+    }
+    if (!enabled) {
+        mReadingAllPresets = false;
+        mMoreAllPresetPaths.clear();
+    }
+}
+
+QString PresetFileBtn::PresetNameOfPath(const QString &path, bool complete)
+{
+    QString name = QFileInfo(path).fileName();
+    const QString &ext = extensionOf(complete);
+    if (name.endsWith(ext, Qt::CaseInsensitive))
+        name.chop(ext.size());
+    return name;
+}
+
+QString PresetFileBtn::WithPresetExtension(const QString &path, bool complete)
+{
+    const QString &ext = extensionOf(complete);
+    return path.endsWith(ext, Qt::CaseInsensitive) ? path : path + ext;
+}
+
+void PresetFileBtn::SetEffNameFromFile(const QString &path, bool complete)
+{
+    if (!g_USBLinked.load())
+        return;
+    const QString name = PresetEdit::FitGBK(PresetNameOfPath(path, complete), NAME_DEVICE_KEEPS);
+    if (!PresetEdit::SetCurrentName(name))
+        return;
+    emit updateEffName();
+    g_ReqSendEffName.store(1);
+}
+
+void PresetFileBtn::CheckPresetDir()
+{
+    if (mPresetDir.isEmpty() || !DirExists(mPresetDir))
+        mPresetDir = QStringLiteral("/");
+}
+
+void PresetFileBtn::StorePresetDir(const QString &path)
+{
+    mPresetDir = QFileInfo(path).absolutePath();
+    QSettings(g_SettingsOrg, g_AppPCFile).setValue(mPresetPathKey, mPresetDir);
+}
+
+void PresetFileBtn::popupmenu()
+{
+    mMenu->exec(mapToGlobal(QPoint(0, height())));
+}
+
+// Loads are all or nothing (the reader commits a file only when all of it
+// passed), so the scanner needs no hold while the file is read: the hold is
+// raised with the download request after a load that succeeded, and a
+// failed load touches no flag that another operation may be waiting on.
+
+void PresetFileBtn::OnOpenSiglePreset()
+{
+    mMenu->hide();   // the key may come while the menu is open
+    CheckPresetDir();
+    const QString path = ChooseFile({ FileChoice::Open, this, tr("打开电脑上的场景文件"), mPresetDir, g_SingleFilter });
+    if (path.isEmpty())
+        return;
+    if (!mFileInfo.LoadPresetFile(path, true)) {
+        showError(tr("场景文件错误！"));
+        return;
+    }
+    if (g_USBLinked.load()) {
+        g_ReqDownSingleFile.store(1);
+        g_ReqBulk.store(1);
+    }
+    SetEffNameFromFile(path, false);
+    emit updateAllPanels(false);
+}
+
+void PresetFileBtn::OnOpenAllPreset()
+{
+    CheckPresetDir();
+    const QString path = ChooseFile({ FileChoice::Open, this, tr("打开电脑上整机场景"), mPresetDir, g_CompleteFilter });
+    if (path.isEmpty())
+        return;
+    if (!mFileInfo.LoadPresetFile(path, false)) {
+        showError(tr("加载整机场景错误！"));
+        return;
+    }
+    emit holdLampSync();
+    // Unlinked, nothing is queued: the next connect reads the device, and a
+    // request left waiting would overwrite its six machine presets with the
+    // file's.
+    if (g_USBLinked.load()) {
+        g_ReqDownCompleteFile.store(1);
+        g_ReqBulk.store(1);
+    }
+    SetEffNameFromFile(path, true);
+    emit updateAllPanels(false);
+}
+
+void PresetFileBtn::OnSaveSiglePreset()
+{
+    mMenu->hide();
+    CheckPresetDir();
+    QString path = ChooseFile({ FileChoice::Save, this, tr("另存为电脑上的场景文件"), mPresetDir, g_SingleFilter });
+    if (path.isEmpty())
+        return;
+    path = WithPresetExtension(path, false);
+    StorePresetDir(path);
+    if (mFileInfo.SavePresetFile(path, true)) {
+        SetEffNameFromFile(path, false);
+        showTips(tr("保存场景成功！"));
+    } else {
+        showError(tr("另存为电脑上场景保存错误！"));
+    }
+}
+
+void PresetFileBtn::OnSaveAllPreset()
+{
+    CheckPresetDir();
+    QString path = ChooseFile({ FileChoice::Save, this, tr("保存整机场景"), mPresetDir, g_CompleteFilter });
+    if (path.isEmpty()) {
+        // A cancel while a read runs must not cost that save its path.
+        if (!mReadingAllPresets)
+            mAllPresetPath.clear();
+        return;
+    }
+    path = WithPresetExtension(path, true);
+    StorePresetDir(path);
+    if (mReadingAllPresets) {
+        // The running read serves this save too.
+        if (path != mAllPresetPath && !mMoreAllPresetPaths.contains(path))
+            mMoreAllPresetPaths << path;
+        return;
+    }
+    if (!g_USBLinked.load()) {
+        showError(tr("保存整机场景错误！"));
+        return;
+    }
+    mAllPresetPath = path;
+    mReadingAllPresets = true;
+    g_ReqReadAllPresets.store(1);
+}
+
+void PresetFileBtn::SaveAllPresetFile()
+{
+    if (!mReadingAllPresets)
+        return;
+    mReadingAllPresets = false;
+    const QStringList paths = QStringList { mAllPresetPath } + mMoreAllPresetPaths;
+    mMoreAllPresetPaths.clear();
+    for (const QString &path : paths) {
+        if (mFileInfo.SavePresetFile(path, false)) {
+            SetEffNameFromFile(path, true);
+            showTips(tr("保存整机场景成功！"));
+        } else {
+            showError(tr("保存整机场景错误！"));
+        }
+    }
+}
+
+void PresetFileBtn::On_Open_ConfigPrint_Dlg()
+{
+    emit openCFP_Dlg();
+}
+
+void PresetFileBtn::RunMCUPresetDlg(int mode)
+{
+    MCUPreset_Load_Save_Dlg dialog;
+    dialog.SetDlgMode(mode);
+    PresentDialog(dialog);
+}
+
+void PresetFileBtn::OnLoadMCUPreset()
+{
+    RunMCUPresetDlg(1);
+}
+
+void PresetFileBtn::OnSaveMCUPreset()
+{
+    RunMCUPresetDlg(2);
+}
+
+void PresetFileBtn::OnDelMCUPreset()
+{
+    RunMCUPresetDlg(3);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "presetfile.h"
+
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+
+// The main window's "File" button: its menu loads and saves single-preset
+// files (.tqds) and complete-device files (.tqda). It owns the header record
+// of the files and the folder the dialogs start in, raises the requests that
+// send a loaded file to the device, and for a complete save first has the
+// link read the six machine presets; the file is written when they are in.
+//
+// Calls into the main window go out as signals (holdLampSync,
+// updateAllPanels), connected directly by the window.
+class PresetFileBtn : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit PresetFileBtn(QWidget *parent = nullptr);
+    ~PresetFileBtn() override;
+
+    void RetranslateUi();
+    // Entries that need a device ("Load/Save All Presets"). Disabling also
+    // forgets a complete save still waiting for its machine presets: after
+    // an unlink they never come.
+    void SetDeviceActionsEnabled(bool enabled);
+    // While linked: the current preset is named after the file and the name
+    // is sent. complete says which extension the path may carry.
+    void SetEffNameFromFile(const QString &path, bool complete);
+
+    QMenu *Menu() const { return mMenu; }
+    PresetFileInfo &FileInfo() { return mFileInfo; }
+    // A complete save is waiting for the machine presets.
+    bool AllPresetsReading() const { return mReadingAllPresets; }
+
+    // The name shown for a preset file: the file name less the kind's
+    // extension, when it carries it (any case).
+    static QString PresetNameOfPath(const QString &path, bool complete);
+    // path with the kind's extension added unless it already ends with it.
+    static QString WithPresetExtension(const QString &path, bool complete);
+
+signals:
+    void updateControls(bool);
+    void openCFP_Dlg();
+    void updateEffName();
+    // NVQ370::Hold_LampSync: a complete file rewrote source and volumes.
+    void holdLampSync();
+    // NVQ370::UpdateAllPanels(skipStrips): a file was loaded into the image.
+    void updateAllPanels(bool skipStrips);
+
+public slots:
+    // The last machine-preset record of a complete save has arrived
+    // (DataCommunication::readOutAllData, queued).
+    void SaveAllPresetFile();
+
+private slots:
+    void popupmenu();
+    void OnOpenSiglePreset();
+    void OnSaveSiglePreset();
+    void OnOpenAllPreset();
+    void OnSaveAllPreset();
+    void On_Open_ConfigPrint_Dlg();
+    void OnLoadMCUPreset();
+    void OnSaveMCUPreset();
+    void OnDelMCUPreset();
+
+private:
+    void SetupMenu();
+    void CheckPresetDir();
+    void StorePresetDir(const QString &path);
+    void RunMCUPresetDlg(int mode);
+
+    QString mAllPresetPath;
+    QString mPresetPathKey;
+    QString mPresetDir;
+    bool mMCUPresetMenu = false;
+    QMenu *mMenu = nullptr;
+    QAction *mSaveSingleAct = nullptr;
+    QAction *mSaveAllAct = nullptr;
+    QAction *mOpenSingleAct = nullptr;
+    QAction *mOpenAllAct = nullptr;
+    QAction *mLoadMCUAct = nullptr;
+    QAction *mSaveMCUAct = nullptr;
+    QAction *mDelMCUAct = nullptr;
+    PresetFileInfo mFileInfo;
+    // Paths chosen by further "Save All" while the read runs: written from
+    // the same read.
+    QStringList mMoreAllPresetPaths;
+    bool mReadingAllPresets = false;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "presetedit.h"
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+
+namespace Ui {
+class SaveDlg;
+}
+
+// The name an accepted SaveDlg leaves: GBK, NUL-padded, the last byte 0.
+// UI thread only.
+extern uint8_t g_EnteredPresetName[PresetEdit::kNameBufSize];
+
+// Asks for the name of a machine preset slot: at most 13 GBK bytes, not
+// empty. Accepting fills g_EnteredPresetName.
+class SaveDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit SaveDlg(QWidget *parent = nullptr);
+    ~SaveDlg() override;
+
+    void SetPresetNo(int slot);
+    // The edit's text trimmed, as last accepted.
+    QString EnteredName() const { return mName; }
+
+public slots:
+    void SLOT_CheckEditLimit(QString str);
+    void on_QB_next_clicked();
+    void on_QB_skip_clicked();
+    void on_QB_CloseDlg_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    Ui::SaveDlg *ui;
+    QString mName;
+    QString mEditText;
+    bool mDragging = false;
+    int mDragX = 0;
+    int mDragY = 0;
+};

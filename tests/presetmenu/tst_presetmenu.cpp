@@ -1,0 +1,667 @@
+// The preset file menu: entries, shortcuts, dialogs, single and complete
+// saves and loads through the file chooser, the requests they raise and the
+// frames the link makes of them, and refused files.
+
+#include "presetmenutest.h"
+#include "wholeimage.h"
+
+#include "filechooser.h"
+#include "presetfile.h"
+#include "presetfilebtn.h"
+
+#include "conversions.h"
+#include "globals.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QShortcut>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+namespace {
+
+enum Entry { OpenSingle = 0, SaveSingle = 1, OpenAll = 2, SaveAll = 3 };
+
+// Answers the file dialogs in turn; an empty answer is a cancel.
+struct Chooser {
+    QList<FileChoice> asked;
+    QStringList answers;
+    ScopedFileChooser scope { [this](const FileChoice &c) {
+        asked << c;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    } };
+};
+
+QAction *entry(PresetFileBtn &btn, Entry e)
+{
+    return btn.Menu()->actions().value(int(e));
+}
+
+QString msg(const char *text, int kind)
+{
+    return MsgLog::format(QString::fromUtf8(text), kind, MsgBtn_OK, 2200);
+}
+
+QByteArray gbk(const QString &text)
+{
+    return QStringToGBK(text);
+}
+
+QByteArray carriedOf(const GroupData &g)
+{
+    // The parts a file carries: music and outputs follow each other.
+    return QByteArray(reinterpret_cast<const char *>(&g.music), sizeof g.music + sizeof g.output);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray fileBytes(bool single)
+{
+    return PresetFileInfo().PresetFileBytes(single);
+}
+
+} // namespace
+
+class TstPresetMenu : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void entries_data();
+    void entries();
+    void shortcutsOncePerKey_data();
+    void shortcutsOncePerKey();
+    void dialogsAndStartFolder_data();
+    void dialogsAndStartFolder();
+    void singleRoundTrip_data();
+    void singleRoundTrip();
+    void completeSave();
+    void completeLoad_data();
+    void completeLoad();
+    void saveAllWhileReading_data();
+    void saveAllWhileReading();
+    void refusedLoads_data();
+    void refusedLoads();
+    void failedSaves_data();
+    void failedSaves();
+    void localeCodecStays();
+    void imageOnlyThroughHelpers();
+
+private:
+    QString folder() const { return m_dir->path() + QStringLiteral("/场景 文件"); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TstPresetMenu::initTestCase()
+{
+    // As start-up does; the menu must leave it so.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+void TstPresetMenu::init()
+{
+    FreshImage(true);
+    QSettings(g_SettingsOrg, g_AppPCFile).remove(g_KeyPresetPath);
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(folder()));
+}
+
+void TstPresetMenu::cleanup()
+{
+    m_dir.reset();
+    g_USBLinked = 0;
+}
+
+void TstPresetMenu::entries_data()
+{
+    QTest::addColumn<QList<bool>>("calls");      // SetDeviceActionsEnabled, in order
+    QTest::addColumn<QList<bool>>("enabled");    // the four entries after
+    QTest::newRow("as built") << QList<bool>{} << QList<bool>{ true, true, true, true };
+    QTest::newRow("window built, no link") << QList<bool>{ false } << QList<bool>{ true, true, false, false };
+    QTest::newRow("link started") << QList<bool>{ false, true } << QList<bool>{ true, true, true, true };
+    QTest::newRow("unlinked again") << QList<bool>{ false, true, false } << QList<bool>{ true, true, false, false };
+}
+
+void TstPresetMenu::entries()
+{
+    QFETCH(QList<bool>, calls);
+    QFETCH(QList<bool>, enabled);
+    PresetFileBtn btn;
+    for (bool on : calls)
+        btn.SetDeviceActionsEnabled(on);
+
+    QStringList texts;
+    QList<bool> states;
+    QStringList keys;
+    for (QAction *a : btn.Menu()->actions()) {
+        texts << a->text();
+        states << a->isEnabled();
+        keys << a->shortcut().toString(QKeySequence::PortableText);
+    }
+    QCOMPARE(texts, (QStringList{ "加载 电脑上场景文件", "另存为 电脑上场景文件", "加载 整机场景", "保存 整机场景" }));
+    QCOMPARE(states, enabled);
+    QCOMPARE(keys, (QStringList{ QKeySequence(QKeySequence::Open).toString(QKeySequence::PortableText), "Ctrl+S", "", "" }));
+    QCOMPARE(btn.cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TstPresetMenu::shortcutsOncePerKey_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("Ctrl+S linked") << true << int(Qt::Key_S) << int(FileChoice::Save);
+    QTest::newRow("Ctrl+S unlinked") << false << int(Qt::Key_S) << int(FileChoice::Save);
+    QTest::newRow("Ctrl+O linked") << true << int(Qt::Key_O) << int(FileChoice::Open);
+    QTest::newRow("Ctrl+O unlinked") << false << int(Qt::Key_O) << int(FileChoice::Open);
+}
+
+void TstPresetMenu::shortcutsOncePerKey()
+{
+    QFETCH(bool, linked);
+    QFETCH(int, key);
+    QFETCH(int, mode);
+    g_USBLinked = linked;
+
+    QWidget window;
+    auto *btn = new PresetFileBtn(&window);
+    btn->SetDeviceActionsEnabled(linked);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // One registration per key: no separate shortcut object beside the
+    // menu's actions, and no key on two actions.
+    QVERIFY(window.findChildren<QShortcut *>().isEmpty());
+    QStringList keys;
+    for (QAction *a : window.findChildren<QAction *>())
+        for (const QKeySequence &k : a->shortcuts())
+            keys << k.toString();
+    QCOMPARE(keys.removeDuplicates(), 0);
+
+    Chooser chooser;
+    QTest::keyClick(&window, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(chooser.asked.size(), 1);
+    QCOMPARE(int(chooser.asked.first().mode), mode);
+    QCOMPARE(chooser.asked.first().filter, g_SingleFilter);
+    // Cancelled: nothing raised.
+    QCOMPARE(FlagsText(), QString());
+
+    // With the menu open the key still fires once.
+    btn->Menu()->popup(btn->mapToGlobal(QPoint(0, btn->height())));
+    QVERIFY(QTest::qWaitForWindowExposed(btn->Menu()));
+    QTest::keyClick(btn->Menu(), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(chooser.asked.size(), 2);
+    QVERIFY(!btn->Menu()->isVisible());
+
+    // A modal dialog over the window keeps the keys.
+    QDialog modal(&window);
+    modal.setModal(true);
+    modal.show();
+    QApplication::setActiveWindow(&modal);
+    QTest::keyClick(&modal, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(chooser.asked.size(), 2);
+}
+
+void TstPresetMenu::dialogsAndStartFolder_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("load single") << int(OpenSingle) << int(FileChoice::Open) << "打开电脑上的场景文件" << g_SingleFilter;
+    QTest::newRow("save single") << int(SaveSingle) << int(FileChoice::Save) << "另存为电脑上的场景文件" << g_SingleFilter;
+    QTest::newRow("load all") << int(OpenAll) << int(FileChoice::Open) << "打开电脑上整机场景" << g_CompleteFilter;
+    QTest::newRow("save all") << int(SaveAll) << int(FileChoice::Save) << "保存整机场景" << g_CompleteFilter;
+}
+
+void TstPresetMenu::dialogsAndStartFolder()
+{
+    QFETCH(int, which);
+    QFETCH(int, mode);
+    QFETCH(QString, caption);
+    QFETCH(QString, filter);
+    MsgLog log;
+    const WholeImage before = WholeImage::Take();
+    {
+        PresetFileBtn btn;
+        Chooser chooser;
+        entry(btn, Entry(which))->trigger();
+        QCOMPARE(chooser.asked.size(), 1);
+        const FileChoice &c = chooser.asked.first();
+        QCOMPARE(int(c.mode), mode);
+        QCOMPARE(c.caption, caption);
+        QCOMPARE(c.filter, filter);
+        QCOMPARE(c.parent, &btn);
+        QCOMPARE(c.dir, QStringLiteral("/"));   // nothing remembered yet
+        // A cancel changes nothing.
+        QVERIFY(WholeImage::Take() == before);
+        QCOMPARE(FlagsText(), QString());
+        QVERIFY(log.messages.isEmpty());
+
+        // A single save remembers its folder for every dialog.
+        chooser.answers << folder() + QStringLiteral("/a");
+        entry(btn, SaveSingle)->trigger();
+        entry(btn, Entry(which))->trigger();
+        QCOMPARE(chooser.asked.last().dir, folder());
+    }
+    QCOMPARE(QSettings(g_SettingsOrg, g_AppPCFile).value(g_KeyPresetPath).toString(), folder());
+    {
+        // The next run starts there too, and in "/" once it is gone.
+        Chooser chooser;
+        PresetFileBtn again;
+        entry(again, Entry(which))->trigger();
+        QCOMPARE(chooser.asked.last().dir, folder());
+        QVERIFY(QDir(folder()).removeRecursively());
+        entry(again, Entry(which))->trigger();
+        QCOMPARE(chooser.asked.last().dir, QStringLiteral("/"));
+    }
+}
+
+void TstPresetMenu::singleRoundTrip_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("typed");     // the name given in the save dialog
+    QTest::addColumn<QString>("stored");    // the file written
+    QTest::addColumn<QString>("shown");     // the current preset's name after, when linked
+
+    const QString twenty = QStringLiteral("一二三四五六七八九十甲乙丙丁戊己庚辛壬癸");
+    QTest::newRow("extension added") << true << "Rock" << "Rock.tqds" << "Rock";
+    QTest::newRow("unlinked: no rename, no request") << false << "Rock" << "Rock.tqds" << QString();
+    QTest::newRow("extension in capitals") << true << "ROCK.TQDS" << "ROCK.TQDS" << "ROCK";
+    QTest::newRow("other extension is part of the name") << true << "Rock.tqda" << "Rock.tqda.tqds" << "Rock.tqda";
+    QTest::newRow("Chinese and spaces") << true << "我的 场景 1" << "我的 场景 1.tqds" << "我的 场景 1";
+    QTest::newRow("20 Chinese characters keep 6") << true << twenty << twenty + ".tqds" << twenty.left(6);
+    QTest::newRow("13 ASCII kept whole") << true << "Thirteen char" << "Thirteen char.tqds" << "Thirteen char";
+    QTest::newRow("14 ASCII cut to 13") << true << "Fourteen chars" << "Fourteen chars.tqds" << "Fourteen char";
+}
+
+void TstPresetMenu::singleRoundTrip()
+{
+    QFETCH(bool, linked);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    FreshImage(linked);
+    SeedImage(1);
+    const WholeImage saved = WholeImage::Take();
+
+    PresetFileBtn btn;
+    QSignalSpy panels(&btn, &PresetFileBtn::updateAllPanels);
+    QSignalSpy names(&btn, &PresetFileBtn::updateEffName);
+    QSignalSpy lamps(&btn, &PresetFileBtn::holdLampSync);
+    MsgLog log;
+    Chooser chooser;
+
+    // Save, at a fixed time of writing.
+    btn.FileInfo().SetClock([] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 42)); }, QLocale(QLocale::English));
+    chooser.answers << folder() + QLatin1Char('/') + typed;
+    entry(btn, SaveSingle)->trigger();
+    const QString path = folder() + QLatin1Char('/') + stored;
+    QVERIFY2(QFile::exists(path), qPrintable(path));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        ScramblePresetBytes(text);
+        QVERIFY(text.contains("\"data_upload_time\":\"2024.03.05 14:07:09.042 Tue\""));
+    }
+    QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(log.messages, QStringList{ msg("保存场景成功！", MsgKind_Info) });
+    const QByteArray name = linked ? Padded(gbk(shown), 14) : NameBytes(saved.cur.group_name, 14);
+    QCOMPARE(CurName14(), name);
+    QCOMPARE(FlagsText(), linked ? QStringLiteral("sendName") : QString());
+    QCOMPARE(names.count(), linked ? 1 : 0);
+    QCOMPARE(panels.count(), 0);
+    ClearRequestFlags();
+
+    // Change the sound, then load the file back.
+    SeedImage(2);
+    const WholeImage changed = WholeImage::Take();
+    chooser.answers << path;
+    entry(btn, OpenSingle)->trigger();
+    QCOMPARE(chooser.asked.last().dir, folder());
+    QCOMPARE(log.messages.size(), 1);   // no message for a load that worked
+    const WholeImage now = WholeImage::Take();
+    QCOMPARE(carriedOf(now.cur), carriedOf(saved.cur));
+    QCOMPARE(CurName14(), name);
+    QCOMPARE(carriedOf(now.dev), carriedOf(now.cur));
+    // A single file leaves the machine presets and system blocks alone.
+    QVERIFY(std::memcmp(now.mcu, changed.mcu, sizeof now.mcu) == 0);
+    QVERIFY(std::memcmp(&now.sys, &changed.sys, sizeof now.sys) == 0);
+    QCOMPARE(FlagsText(), linked ? QStringLiteral("bulk downSingle sendName") : QString());
+    QCOMPARE(panels.count(), 1);
+    QCOMPARE(panels.first().first().toBool(), false);
+    QCOMPARE(lamps.count(), 0);
+    if (!linked)
+        return;
+
+    // What the link makes of it: the eight outputs as whole records inside
+    // the sound-off/on bracket, then the new name.
+    LinkInProcess link;
+    QSignalSpy overlay(&link.Comm(), &DataCommunication::sendDownPresetFile);
+    QCOMPARE(link.ScanUntilIdle(), (QStringList{ "sendPresetFile()", "sendSYSData(0)" }));
+    QCOMPARE(overlay.count(), 1);
+    QCOMPARE(overlay.first().first().toBool(), true);
+    const QList<QByteArray> frames = LinkInProcess::TakeFrames();
+    QStringList expected{ "W s0 g9 i5 d0 n8" };
+    for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+        expected << QStringLiteral("W s0 g4 i%1 d0 n296").arg(ch);
+    expected << "W s0 g9 i5 d0 n8" << "W s0 g9 i0 d0 n16";
+    QCOMPARE(LinkInProcess::Describe(frames), expected);
+    for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+        QCOMPARE(FramePayload(frames.at(1 + ch)), NameBytes(Bytes(&saved.cur.output[ch]), sizeof(OutputData)));
+    QCOMPARE(FramePayload(frames.last()).left(14), name);
+}
+
+void TstPresetMenu::completeSave()
+{
+    SeedImage(3);
+    PresetFileBtn btn;
+    MsgLog log;
+    Chooser chooser;
+    chooser.answers << folder() + QStringLiteral("/整机 备份");
+    entry(btn, SaveAll)->trigger();
+    const QString path = folder() + QStringLiteral("/整机 备份.tqda");
+
+    // First the device's machine presets are read; nothing is written yet.
+    QCOMPARE(FlagsText(), QStringLiteral("readAll"));
+    QVERIFY(btn.AllPresetsReading());
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(log.messages.isEmpty());
+    QCOMPARE(QSettings(g_SettingsOrg, g_AppPCFile).value(g_KeyPresetPath).toString(), folder());
+
+    LinkInProcess link;
+    QSignalSpy overlay(&link.Comm(), &DataCommunication::sendDownPresetFile);
+    QCOMPARE(link.ScanUntilIdle(), QStringList{ "getAllUserProgrom()" });
+    QCOMPARE(overlay.count(), 1);
+    QCOMPARE(overlay.first().first().toBool(), false);
+    QStringList reads;
+    for (int slot = 1; slot <= MCU_PRESET_COUNT; ++slot)
+        for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+            reads << QStringLiteral("R s%1 g4 i%2 d%3 n8").arg(slot).arg(ch).arg(DATA_ID_WHOLE);
+    QCOMPARE(LinkInProcess::Describe(LinkInProcess::TakeFrames()), reads);
+
+    // The records arrive; the last one writes the file.
+    {
+        QRandomGenerator rng(33);
+        SharedStateLock lock;
+        for (MachinePreset &p : g_MCUPreset)
+            FillRandom(p.output, sizeof p.output, rng);
+    }
+    const WholeImage device = WholeImage::Take();
+    btn.SaveAllPresetFile();
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(log.messages, QStringList{ msg("保存整机场景成功！", MsgKind_Info) });
+    QCOMPARE(CurName14(), Padded(gbk(QStringLiteral("整机 备份")), 14));
+    QCOMPARE(FlagsText(), QStringLiteral("sendName"));
+
+    // The file holds the device as it was when the records were in.
+    SeedImage(4);
+    PresetFileInfo reader;
+    QVERIFY(reader.LoadPresetFile(path, false));
+    const WholeImage read = WholeImage::Take();
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n) {
+        QCOMPARE(carriedOf(read.mcu[n]), carriedOf(device.mcu[n]));
+        QCOMPARE(NameBytes(read.mcu[n].group_name), NameBytes(device.mcu[n].group_name));
+    }
+    QCOMPARE(carriedOf(read.cur), carriedOf(device.cur));
+    QVERIFY(std::memcmp(&read.sys, &device.sys, sizeof read.sys) == 0);
+
+    // A late second arrival writes nothing more.
+    QVERIFY(QFile::remove(path));
+    btn.SaveAllPresetFile();
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(log.messages.size(), 1);
+}
+
+void TstPresetMenu::completeLoad_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("linked: downloads") << true;
+    QTest::newRow("unlinked: no request, nothing at the next connect") << false;
+}
+
+void TstPresetMenu::completeLoad()
+{
+    QFETCH(bool, linked);
+    FreshImage(linked);
+    SeedImage(5);
+    const QString path = folder() + QStringLiteral("/全部 Presets.TQDA");
+    QVERIFY(PresetFileInfo().SavePresetFile(path, false));
+    const WholeImage file = WholeImage::Take();
+    SeedImage(6);
+    const QByteArray nameBefore = CurName14();
+
+    PresetFileBtn btn;
+    QSignalSpy panels(&btn, &PresetFileBtn::updateAllPanels);
+    QSignalSpy lamps(&btn, &PresetFileBtn::holdLampSync);
+    MsgLog log;
+    Chooser chooser;
+    chooser.answers << path;
+    entry(btn, OpenAll)->trigger();
+
+    QVERIFY(log.messages.isEmpty());
+    const WholeImage now = WholeImage::Take();
+    QCOMPARE(carriedOf(now.cur), carriedOf(file.cur));
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n) {
+        QCOMPARE(carriedOf(now.mcu[n]), carriedOf(file.mcu[n]));
+        QCOMPARE(NameBytes(now.mcu[n].group_name), NameBytes(file.mcu[n].group_name));
+    }
+    QVERIFY(std::memcmp(&now.sys, &file.sys, sizeof now.sys) == 0);
+    QVERIFY(std::memcmp(&now.sent, &now.sys, SYS_HELD_SIZE) == 0);
+    const QByteArray name = linked ? Padded(gbk(QStringLiteral("全部 Presets")), 14) : NameBytes(file.cur.group_name, 14);
+    QCOMPARE(CurName14(), name);
+    QVERIFY(name != nameBefore);
+    QCOMPARE(lamps.count(), 1);
+    QCOMPARE(panels.count(), 1);
+    QCOMPARE(FlagsText(), linked ? QStringLiteral("bulk downComplete sendName") : QString());
+
+    g_USBLinked = 1;   // unlinked row: the next connect
+    LinkInProcess link;
+    const QStringList scans = link.ScanUntilIdle();
+    if (!linked) {
+        QCOMPARE(scans, QStringList());
+        return;
+    }
+    QCOMPARE(scans, (QStringList{ "sendPresetFile()", "sendSYSData(0)" }));
+    const QList<QByteArray> frames = LinkInProcess::TakeFrames();
+    QStringList expected{ "W s0 g9 i5 d0 n8" };
+    for (int id : { 2, 5, 6, 52, 8 })
+        expected << QStringLiteral("W s0 g9 i%1 d0 n8").arg(id);
+    for (int slot = 0; slot <= MCU_PRESET_COUNT; ++slot) {
+        if (slot > 0)
+            expected << QStringLiteral("W s%1 g9 i0 d0 n16").arg(slot);
+        for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+            expected << QStringLiteral("W s%1 g4 i%2 d0 n296").arg(slot).arg(ch);
+    }
+    expected << "W s0 g9 i5 d0 n8" << "W s0 g9 i0 d0 n16";
+    QCOMPARE(LinkInProcess::Describe(frames), expected);
+    // The slots get the file's names and records.
+    for (int slot = 1; slot <= MCU_PRESET_COUNT; ++slot) {
+        const int at = 1 + 5 + OUTPUT_COUNT + (slot - 1) * (1 + OUTPUT_COUNT);
+        QCOMPARE(FramePayload(frames.at(at)), NameBytes(file.mcu[slot - 1].group_name));
+        QCOMPARE(FramePayload(frames.at(at + 8)), NameBytes(Bytes(&file.mcu[slot - 1].output[7]), sizeof(OutputData)));
+    }
+}
+
+void TstPresetMenu::saveAllWhileReading_data()
+{
+    QTest::addColumn<QStringList>("answers");   // the two save dialogs' answers ("" = cancel)
+    QTest::addColumn<bool>("unlinkBetween");    // the link drops before the records are in
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("second path written from the same read") << QStringList{ "a", "b" } << false << QStringList{ "a.tqda", "b.tqda" };
+    QTest::newRow("second dialog cancelled") << QStringList{ "a", "" } << false << QStringList{ "a.tqda" };
+    QTest::newRow("same path twice") << QStringList{ "a", "a.tqda" } << false << QStringList{ "a.tqda" };
+    QTest::newRow("link lost: nothing written") << QStringList{ "a", "b" } << true << QStringList{};
+}
+
+void TstPresetMenu::saveAllWhileReading()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, unlinkBetween);
+    QFETCH(QStringList, written);
+    PresetFileBtn btn;
+    MsgLog log;
+    Chooser chooser;
+    for (const QString &a : answers)
+        chooser.answers << (a.isEmpty() ? QString() : folder() + QLatin1Char('/') + a);
+
+    LinkInProcess link;
+    entry(btn, SaveAll)->trigger();
+    QCOMPARE(link.ScanUntilIdle(), QStringList{ "getAllUserProgrom()" });
+    entry(btn, SaveAll)->trigger();
+    // No second set of reads.
+    QCOMPARE(FlagsText(), QString());
+    QCOMPARE(link.ScanUntilIdle(), QStringList());
+    if (unlinkBetween)
+        btn.SetDeviceActionsEnabled(false);
+    btn.SaveAllPresetFile();
+
+    QStringList files = QDir(folder()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, written);
+    QStringList messages;
+    for (int i = 0; i < written.size(); ++i)
+        messages << msg("保存整机场景成功！", MsgKind_Info);
+    QCOMPARE(log.messages, messages);
+}
+
+void TstPresetMenu::refusedLoads_data()
+{
+    QTest::addColumn<bool>("single");       // the entry used
+    QTest::addColumn<QByteArray>("bytes");  // the file; null: no file at all
+    QTest::addColumn<bool>("linked");
+
+    FreshImage(true);
+    SeedImage(7);
+    const QByteArray singleFile = fileBytes(true);
+    const QByteArray completeFile = fileBytes(false);
+    QByteArray oversized = singleFile;
+    ScramblePresetBytes(oversized);
+    oversized += QByteArray(PRESET_MAX_FILE_SIZE, ' ');   // white space after the document: valid JSON
+    ScramblePresetBytes(oversized);
+
+    QTest::newRow("single truncated") << true << singleFile.left(singleFile.size() / 2) << true;
+    QTest::newRow("complete truncated") << false << completeFile.left(completeFile.size() / 2) << true;
+    QTest::newRow("complete truncated, unlinked") << false << completeFile.left(completeFile.size() / 2) << false;
+    QTest::newRow("complete file through the single entry") << true << completeFile << true;
+    QTest::newRow("single file through the complete entry") << false << singleFile << true;
+    QTest::newRow("single over the size cap") << true << oversized << true;
+    QTest::newRow("empty file") << true << QByteArray("") << true;
+    QTest::newRow("no such file") << false << QByteArray() << true;
+}
+
+void TstPresetMenu::refusedLoads()
+{
+    QFETCH(bool, single);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, linked);
+    FreshImage(linked);
+    SeedImage(8);
+    const QString path = folder() + (single ? QStringLiteral("/坏 文件.tqds") : QStringLiteral("/坏 文件.tqda"));
+    if (!bytes.isNull())
+        QVERIFY(writeFile(path, bytes));
+
+    // A machine-preset recall is waiting for the scanner: the refused file
+    // must not take its hold away.
+    g_ReqBulk = 1;
+    g_ReqLoadMCUPreset = 1;
+    g_MCUPresetIndex = 2;
+    const QString flags = FlagsText();
+    const WholeImage before = WholeImage::Take();
+
+    PresetFileBtn btn;
+    const PresetDataInfo header = btn.FileInfo().DataInfo;
+    QSignalSpy panels(&btn, &PresetFileBtn::updateAllPanels);
+    QSignalSpy lamps(&btn, &PresetFileBtn::holdLampSync);
+    QSignalSpy names(&btn, &PresetFileBtn::updateEffName);
+    MsgLog log;
+    Chooser chooser;
+    chooser.answers << path;
+    entry(btn, single ? OpenSingle : OpenAll)->trigger();
+
+    QCOMPARE(log.messages, QStringList{ single ? msg("场景文件错误！", MsgKind_Error) : msg("加载整机场景错误！", MsgKind_Error) });
+    QVERIFY(WholeImage::Take() == before);
+    QCOMPARE(FlagsText(), flags);
+    QCOMPARE(panels.count() + lamps.count() + names.count(), 0);
+    QVERIFY(btn.FileInfo().DataInfo == header);
+    if (!linked)
+        return;
+    LinkInProcess link;
+    const QStringList scans = link.ScanUntilIdle();
+    QCOMPARE(scans, QStringList{ "setUpMCUPreset()" });
+}
+
+void TstPresetMenu::failedSaves_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::newRow("single") << true;
+    QTest::newRow("complete") << false;
+}
+
+void TstPresetMenu::failedSaves()
+{
+    QFETCH(bool, single);
+    // A folder that is a file: no one can write below it, root included.
+    const QString notFolder = folder() + QStringLiteral("/file");
+    QVERIFY(writeFile(notFolder, "x"));
+    const QByteArray nameBefore = CurName14();
+
+    PresetFileBtn btn;
+    MsgLog log;
+    Chooser chooser;
+    chooser.answers << notFolder + QStringLiteral("/x");
+    entry(btn, single ? SaveSingle : SaveAll)->trigger();
+    if (!single)
+        btn.SaveAllPresetFile();
+    QCOMPARE(log.messages, QStringList{ single ? msg("另存为电脑上场景保存错误！", MsgKind_Error) : msg("保存整机场景错误！", MsgKind_Error) });
+    QCOMPARE(CurName14(), nameBefore);
+    QCOMPARE(FlagsText(), single ? QString() : QStringLiteral("readAll"));
+}
+
+void TstPresetMenu::localeCodecStays()
+{
+    PresetFileBtn btn;
+    QCOMPARE(QTextCodec::codecForLocale()->name(), QByteArray("UTF-8"));
+    // And a name still reaches the device in GBK.
+    btn.SetEffNameFromFile(QStringLiteral("/x/中文.tqds"), false);
+    QCOMPARE(CurName14(), Padded(QByteArray("\xD6\xD0\xCE\xC4"), 14));
+}
+
+// The menu and the dialogs reach the shared image only through the locked
+// helpers (and the preset files through their reader).
+void TstPresetMenu::imageOnlyThroughHelpers()
+{
+    const QRegularExpression shared(QStringLiteral("\\b(g_CurGroup|g_DevGroup|g_MCUPreset|g_SysData|g_SysSent|g_LampData)\\b"));
+    QDirIterator files(QStringLiteral(VX9_PRESETS_DIR), { QStringLiteral("*.cpp"), QStringLiteral("*.h") }, QDir::Files);
+    QStringList scanned;
+    QStringList faults;
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QString name = files.fileName();
+        if (name.startsWith(QLatin1String("presetedit.")) || name.startsWith(QLatin1String("presetfile.")))
+            continue;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        scanned << name;
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i)
+            if (shared.match(lines.at(i)).hasMatch())
+                faults << QStringLiteral("%1:%2").arg(name).arg(i + 1);
+    }
+    QVERIFY2(scanned.contains(QStringLiteral("mcupreset_load_save_dlg.cpp")), qPrintable(scanned.join(' ')));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(' ')));
+}
+
+QTEST_MAIN(TstPresetMenu)
+#include "tst_presetmenu.moc"
