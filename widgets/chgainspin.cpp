@@ -12,6 +12,8 @@ CHGainSpin::CHGainSpin(QWidget *parent)
           QRegExp(QStringLiteral("-?[0-9]?[0-9]"), Qt::CaseSensitive, QRegExp::RegExp), this))
 {
     connect(this, &QWidget::customContextMenuRequested, this, &CHGainSpin::RightButtonMenuClicked);
+    // The disc is the box's face: the edit field on top must not cover it.
+    setStyleSheet(QStringLiteral("background:transparent;border:none;"));
 }
 
 void CHGainSpin::setRange(int min, int max)
@@ -109,14 +111,26 @@ void CHGainSpin::focusInEvent(QFocusEvent *event)
     QSpinBox::focusInEvent(event);
 }
 
+void CHGainSpin::endHeldPress()
+{
+    // The toolkit's own release ends a held arrow press and does nothing
+    // otherwise.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QSpinBox::mouseReleaseEvent(&release);
+}
+
 bool CHGainSpin::event(QEvent *event)
 {
     // The toolkit ends a held arrow press on release, hide and disable, but
-    // not when the grab goes elsewhere; a release it never gets ends it here.
-    if (EndsHeldPress(event, this)) {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QSpinBox::mouseReleaseEvent(&release);
-    }
+    // not when the grab goes elsewhere.
+    if (EndsHeldPress(event, this))
+        endHeldPress();
     return QSpinBox::event(event);
+}
+
+void CHGainSpin::timerEvent(QTimerEvent *event)
+{
+    if (HeldPressLost(this))
+        endHeldPress();
+    QSpinBox::timerEvent(event);
 }

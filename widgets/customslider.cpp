@@ -139,10 +139,15 @@ QRect CustomSlider::handleRect(int value) const
     return QRect(handleLeft(value), 0, m_handle.width(), m_handle.height());
 }
 
+bool CustomSlider::drawable() const
+{
+    return !m_groove.isNull() && maximum() > minimum();
+}
+
 void CustomSlider::paintEvent(QPaintEvent *)
 {
-    // Nothing to show without a groove or a range.
-    if (m_groove.isNull() || maximum() <= minimum())
+    // Nothing to show without a groove or a range, and nothing to press.
+    if (!drawable())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -158,6 +163,10 @@ void CustomSlider::paintEvent(QPaintEvent *)
 
 void CustomSlider::mousePressEvent(QMouseEvent *event)
 {
+    if (!drawable()) {
+        event->ignore();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         if (m_useBuddy && m_buddy)
             m_buddy->setFocus(Qt::OtherFocusReason);
@@ -188,11 +197,26 @@ void CustomSlider::wheelEvent(QWheelEvent *event)
         event->ignore();
 }
 
+void CustomSlider::endHeldPress()
+{
+    setRepeatAction(SliderNoAction);
+    setSliderDown(false);
+}
+
 bool CustomSlider::event(QEvent *event)
 {
-    if (EndsHeldPress(event, this)) {
-        setRepeatAction(SliderNoAction);
-        setSliderDown(false);
-    }
+    if (EndsHeldPress(event, this))
+        endHeldPress();
     return QSlider::event(event);
+}
+
+void CustomSlider::timerEvent(QTimerEvent *event)
+{
+    // The toolkit pages on while the press lasts, even after a popup or a
+    // modal box took the mouse and the release will never come here.
+    if (repeatAction() != SliderNoAction && HeldPressLost(this)) {
+        endHeldPress();
+        return;
+    }
+    QSlider::timerEvent(event);
 }

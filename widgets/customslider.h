@@ -28,6 +28,8 @@ public:
     int valueAt(int x) const;
     QRect handleRect(int value) const;
     QRect widgetRect() const { return m_rect; }
+    // A press beside the handle is paging while held.
+    bool isPaging() const { return repeatAction() != SliderNoAction; }
 
 signals:
     void sliderClicked();
@@ -38,8 +40,12 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     bool event(QEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    bool drawable() const;
+    void endHeldPress();
+
     QPixmap m_groove;
     QPixmap m_fill;
     QPixmap m_handle;

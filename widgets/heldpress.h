@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
-// Events after which a held mouse press can no longer end in its own
-// release: the grab went elsewhere, the window lost the input, the widget
-// went away or was disabled. A control that repeats while held stops on
-// any of them.
+// A control that repeats while the mouse is held must stop once the press
+// can no longer end in its own release.
+
+// Events after which it cannot: the grab went elsewhere, the window lost
+// the input, the widget went away or was disabled.
 inline bool EndsHeldPress(const QEvent *event, const QWidget *widget)
 {
     switch (event->type()) {
@@ -20,4 +22,19 @@ inline bool EndsHeldPress(const QEvent *event, const QWidget *widget)
     default:
         return false;
     }
+}
+
+// Checked at each repeat, for what sends the widget no event: another
+// widget grabbed the mouse, a popup or another window's modal box opened.
+inline bool HeldPressLost(const QWidget *widget)
+{
+    if (!widget->isVisible() || !widget->isEnabled())
+        return true;
+    QWidget *grabber = QWidget::mouseGrabber();
+    if (grabber && grabber != widget)
+        return true;
+    if (QApplication::activePopupWidget())
+        return true;
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != widget->window();
 }
