@@ -1,8 +1,6 @@
 #include "chgainspin.h"
 
-#include "heldpress.h"
-
-#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QRegExpValidator>
 
@@ -12,8 +10,12 @@ CHGainSpin::CHGainSpin(QWidget *parent)
           QRegExp(QStringLiteral("-?[0-9]?[0-9]"), Qt::CaseSensitive, QRegExp::RegExp), this))
 {
     connect(this, &QWidget::customContextMenuRequested, this, &CHGainSpin::RightButtonMenuClicked);
-    // The disc is the box's face: the edit field on top must not cover it.
+    // The disc is the box's face: the edit field on top must not cover it,
+    // and the number sits in its middle. It draws no arrows, so it has none
+    // that a click could step.
     setStyleSheet(QStringLiteral("background:transparent;border:none;"));
+    setAlignment(Qt::AlignCenter);
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
 void CHGainSpin::setRange(int min, int max)
@@ -109,28 +111,4 @@ void CHGainSpin::focusInEvent(QFocusEvent *event)
     if (hasFocus())
         emit spinClicked();
     QSpinBox::focusInEvent(event);
-}
-
-void CHGainSpin::endHeldPress()
-{
-    // The toolkit's own release ends a held arrow press and does nothing
-    // otherwise.
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QSpinBox::mouseReleaseEvent(&release);
-}
-
-bool CHGainSpin::event(QEvent *event)
-{
-    // The toolkit ends a held arrow press on release, hide and disable, but
-    // not when the grab goes elsewhere.
-    if (EndsHeldPress(event, this))
-        endHeldPress();
-    return QSpinBox::event(event);
-}
-
-void CHGainSpin::timerEvent(QTimerEvent *event)
-{
-    if (HeldPressLost(this))
-        endHeldPress();
-    QSpinBox::timerEvent(event);
 }

@@ -40,11 +40,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
-    bool event(QEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
-    void endHeldPress();
     int stepOrOne() const { return m_step != 0 ? m_step : 1; }
 
     QRegExpValidator *m_validator;

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QStyleOptionSpinBox>
 #include <QtTest>
 
 #include <cmath>
@@ -61,8 +60,6 @@ private slots:
     void gainArc_data();
     void gainArc();
     void gainFocusWheelAndRightClick();
-    void gainArrowRepeatStops_data();
-    void gainArrowRepeatStops();
 
     void delayTexts_data();
     void delayTexts();
@@ -807,6 +804,12 @@ void TstSpareControls::gainFocusWheelAndRightClick()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QSignalSpy clicked(spin, &CHGainSpin::spinClicked);
+    QCOMPARE(spin->alignment(), Qt::AlignCenter);
+    // No arrows drawn, none to click.
+    QCOMPARE(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    sendMouse(spin, QEvent::MouseButtonPress, QPoint(spin->width() - 3, 3));
+    sendMouse(spin, QEvent::MouseButtonRelease, QPoint(spin->width() - 3, 3));
+    QCOMPARE(spin->value(), 300);
     auto wheel = [&] {
         QWheelEvent e(QPointF(5, 5), QPointF(spin->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -839,63 +842,6 @@ void TstSpareControls::gainFocusWheelAndRightClick()
     emit spin->customContextMenuRequested(QPoint(7, 8));
     QCOMPARE(right.count(), 2);
     QCOMPARE(right.at(1).at(0).toPoint(), spin->mapToGlobal(QPoint(7, 8)));
-}
-
-void TstSpareControls::gainArrowRepeatStops_data()
-{
-    sliderPagingStops_data();
-}
-
-// A press on the toolkit's up arrow (not drawn, but there) repeats while
-// held and must stop when the press ends, also without a release.
-void TstSpareControls::gainArrowRepeatStops()
-{
-    QFETCH(QString, cause);
-    QWidget window;
-    auto *spin = new CHGainSpin(&window);
-    auto *other = new QWidget(&window);
-    other->setGeometry(0, 60, 20, 20);
-    spin->setRange(0, 100000);
-    spin->resize(80, 40);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QStyleOptionSpinBox opt;
-    opt.initFrom(spin);
-    opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
-    opt.buttonSymbols = spin->buttonSymbols();
-    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt, QStyle::SC_SpinBoxUp, spin);
-    QVERIFY(!up.isEmpty());
-    sendMouse(spin, QEvent::MouseButtonPress, up.center());
-    QCOMPARE(spin->value(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(spin->value() >= 3, 5000);
-
-    QMenu menu;
-    menu.addAction(QStringLiteral("x"));
-    QDialog modal;
-    if (cause == QLatin1String("release")) {
-        sendMouse(spin, QEvent::MouseButtonRelease, up.center());
-    } else if (cause == QLatin1String("hide")) {
-        spin->hide();
-    } else if (cause == QLatin1String("disable")) {
-        spin->setEnabled(false);
-    } else if (cause == QLatin1String("ungrab")) {
-        QEvent ungrab(QEvent::UngrabMouse);
-        QApplication::sendEvent(spin, &ungrab);
-    } else if (cause == QLatin1String("grab")) {
-        other->grabMouse();
-    } else if (cause == QLatin1String("popup")) {
-        menu.popup(window.mapToGlobal(QPoint(0, 0)));
-    } else {
-        modal.setWindowModality(Qt::ApplicationModal);
-        modal.show();
-    }
-    QTest::qWait(150);   // one period for a check made at the next repeat
-    const int stopped = spin->value();
-    QTest::qWait(400);
-    if (cause == QLatin1String("grab"))
-        other->releaseMouse();
-    QCOMPARE(spin->value(), stopped);
 }
 
 void TstSpareControls::delayTexts_data()
