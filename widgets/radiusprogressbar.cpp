@@ -1,7 +1,5 @@
 #include "radiusprogressbar.h"
 
-#include "globals.h"
-
 #include <QPainter>
 
 RadiusProgressBar::RadiusProgressBar(QWidget *parent)
@@ -36,27 +34,18 @@ int RadiusProgressBar::frontWidth() const
     return int(qBound<qint64>(0, qint64(width()) * m_value / m_max, width()));
 }
 
-void RadiusProgressBar::loadPictures()
-{
-    // The theme is chosen at start-up; load once per theme root.
-    if (m_loadedFrom == g_ThemePath)
-        return;
-    m_loadedFrom = g_ThemePath;
-    m_back = QPixmap(g_ThemePath + QStringLiteral("Processbar/radius_back"));
-    m_front = QPixmap(g_ThemePath + QStringLiteral("Processbar/radius_front"));
-}
-
 void RadiusProgressBar::paintEvent(QPaintEvent *)
 {
-    loadPictures();
     const QString text = percentText();
     QPainter painter(this);
-    if (!m_back.isNull())
-        painter.drawPixmap(rect(), m_back);
+    const QPixmap &back = m_back.pixmap();
+    const QPixmap &front = m_front.pixmap();
+    if (!back.isNull())
+        painter.drawPixmap(rect(), back);
     const int w = frontWidth();
-    if (w > 0 && !m_front.isNull()) {
+    if (w > 0 && !front.isNull()) {
         const QRect part(0, 0, w, height());
-        painter.drawPixmap(part, m_front, part);
+        painter.drawPixmap(part, front, part);
     }
     emit showCurPos(text);
 }

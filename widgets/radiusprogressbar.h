@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPixmap>
+#include "themepicture.h"
+
 #include <QProgressBar>
 
 // A picture progress bar: a groove picture with the filled picture shown up
@@ -28,12 +29,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void loadPictures();
-
     int m_max = 100;
     int m_value = 0;
     double m_factor = 0;
-    QString m_loadedFrom;
-    QPixmap m_back;
-    QPixmap m_front;
+    ThemePicture m_back{ "Processbar/radius_back" };
+    ThemePicture m_front{ "Processbar/radius_front" };
 };

@@ -87,6 +87,15 @@ void sendMouse(QWidget *w, QEvent::Type type, const QPoint &at, Qt::MouseButton 
     QApplication::sendEvent(w, &e);
 }
 
+// One notch up; whether the widget took it.
+bool sendWheel(QWidget *w)
+{
+    QWheelEvent e(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+    return e.isAccepted();
+}
+
 void setDelay(int raw)
 {
     const SharedStateLock lock;
@@ -333,12 +342,7 @@ void TstSpareControls::sliderWheelNeedsFocus()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    auto wheel = [&] {
-        QWheelEvent e(QPointF(5, 5), QPointF(sl->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(sl, &e);
-        return e.isAccepted();
-    };
+    auto wheel = [&] { return sendWheel(sl); };
     other->setFocus();
     QTRY_VERIFY(other->hasFocus());
     QVERIFY(!wheel());
@@ -810,12 +814,7 @@ void TstSpareControls::gainFocusWheelAndRightClick()
     sendMouse(spin, QEvent::MouseButtonPress, QPoint(spin->width() - 3, 3));
     sendMouse(spin, QEvent::MouseButtonRelease, QPoint(spin->width() - 3, 3));
     QCOMPARE(spin->value(), 300);
-    auto wheel = [&] {
-        QWheelEvent e(QPointF(5, 5), QPointF(spin->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(spin, &e);
-        return e.isAccepted();
-    };
+    auto wheel = [&] { return sendWheel(spin); };
     other->setFocus();
     QTRY_VERIFY(other->hasFocus());
     QVERIFY(!wheel());
