@@ -1,6 +1,7 @@
 #include "custombutton.h"
 
-#include <QApplication>
+#include "heldpress.h"
+
 #include <QMouseEvent>
 
 CustomButton::CustomButton(QWidget *parent)
@@ -23,24 +24,11 @@ void CustomButton::SLOT_PressTimeOut()
 {
     // A release that never arrives (a popup or a modal box took the mouse)
     // must not keep stepping the value.
-    if (pressLost()) {
+    if (HeldPressLost(this)) {
         repeatTimer.stop();
         return;
     }
     emit mouseClicked();
-}
-
-bool CustomButton::pressLost() const
-{
-    if (!isVisible() || !isEnabled())
-        return true;
-    QWidget *grabber = QWidget::mouseGrabber();
-    if (grabber && grabber != this)
-        return true;
-    if (QApplication::activePopupWidget())
-        return true;
-    QWidget *modal = QApplication::activeModalWidget();
-    return modal && modal != window();
 }
 
 void CustomButton::stopAll()
@@ -70,16 +58,8 @@ void CustomButton::mouseReleaseEvent(QMouseEvent *event)
 
 bool CustomButton::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::WindowDeactivate:
-    case QEvent::WindowBlocked:
-    case QEvent::FocusOut:
-    case QEvent::UngrabMouse:
+    if (EndsHeldPress(event, this) || event->type() == QEvent::FocusOut)
         repeatTimer.stop();
-        break;
-    default:
-        break;
-    }
     return QPushButton::event(event);
 }
 

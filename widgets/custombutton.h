@@ -30,7 +30,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    bool pressLost() const;
     void stopAll();
 
     QTimer firstTimer;

@@ -1,7 +1,5 @@
 #include "qcustomprogressbar.h"
 
-#include "globals.h"
-
 #include <QPainter>
 #include <QTimer>
 
@@ -37,19 +35,8 @@ int QCustomProgressbar::filledAngle() const
     return int(qBound<qint64>(0, angle, 360));
 }
 
-void QCustomProgressbar::loadPictures()
-{
-    // The theme is chosen at start-up; load once per theme root.
-    if (m_loadedFrom == g_ThemePath)
-        return;
-    m_loadedFrom = g_ThemePath;
-    m_back = QPixmap(g_ThemePath + QStringLiteral("Processbar/progress_back.png"));
-    m_front = QPixmap(g_ThemePath + QStringLiteral("Processbar/progress_front.png"));
-}
-
 void QCustomProgressbar::paintEvent(QPaintEvent *)
 {
-    loadPictures();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     m_angle = filledAngle();
@@ -59,9 +46,9 @@ void QCustomProgressbar::paintEvent(QPaintEvent *)
     const QRect caption(20, 20, side - 40, side - 40);
 
     painter.setPen(Qt::NoPen);
-    painter.drawPixmap(ring, m_back, ring);
-    if (m_angle > 0 && !m_front.isNull()) {
-        painter.setBrush(QBrush(m_front));
+    painter.drawPixmap(ring, m_back.pixmap(), ring);
+    if (m_angle > 0 && !m_front.pixmap().isNull()) {
+        painter.setBrush(QBrush(m_front.pixmap()));
         painter.drawPie(ring, (90 - m_angle) * 16, m_angle * 16);
     }
 

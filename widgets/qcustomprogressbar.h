@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPixmap>
+#include "themepicture.h"
+
 #include <QWidget>
 
 // The loading overlay's progress ring: a ring picture filled clockwise from
@@ -28,12 +29,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void loadPictures();
-
     int m_angle = 0;
     int m_value = 0;
     int m_max = 100;
-    QString m_loadedFrom;
-    QPixmap m_back;
-    QPixmap m_front;
+    ThemePicture m_back{ "Processbar/progress_back.png" };
+    ThemePicture m_front{ "Processbar/progress_front.png" };
 };

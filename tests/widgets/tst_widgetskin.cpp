@@ -1,10 +1,13 @@
 #include "comboxbtn.h"
+#include "cpfmenuitem.h"
+#include "customdial.h"
 #include "msgpresenter.h"
 #include "mypushbutton.h"
 #include "numspin.h"
 #include "pixmapslider.h"
 #include "qcustomprogressbar.h"
 #include "qmsgbox.h"
+#include "radiusprogressbar.h"
 
 #include "globals.h"
 #include "language.h"
@@ -46,6 +49,9 @@ private slots:
     void msgBoxButtonShowsWholePicture_data();
     void msgBoxButtonShowsWholePicture();
     void spinLooksAlikeBeforeAndAfterFocus();
+    void radiusBarDrawsSkin();
+    void dialTakesSkinSize();
+    void menuRowNameClearsDeleteButton();
 };
 
 namespace {
@@ -88,6 +94,10 @@ void TstWidgetSkin::pictures_data()
     QTest::newRow("message box button hover") << sub(THEME_BUTTON, "TY_Btn_Focus") << QSize(80, 24);
     QTest::newRow("progress ring back") << root("Processbar/progress_back.png") << QSize(260, 260);
     QTest::newRow("progress ring front") << root("Processbar/progress_front.png") << QSize(260, 260);
+    QTest::newRow("picture bar back") << root("Processbar/radius_back") << QSize(500, 20);
+    QTest::newRow("picture bar front") << root("Processbar/radius_front") << QSize(500, 20);
+    QTest::newRow("dial back") << sub(THEME_PUBLIC, "QDial_BK") << QSize(41, 41);
+    QTest::newRow("dial pointer") << sub(THEME_PUBLIC, "QDial_Pic") << QSize(41, 41);
 }
 
 void TstWidgetSkin::pictures()
@@ -361,6 +371,72 @@ void TstWidgetSkin::spinLooksAlikeBeforeAndAfterFocus()
     other->setFocus();
     QTRY_VERIFY(!spin->hasFocus());
     QCOMPARE(look(), before);
+}
+
+// The bar shows the skin's front picture over exactly the filled share.
+void TstWidgetSkin::radiusBarDrawsSkin()
+{
+    RadiusProgressBar empty, quarter;
+    for (RadiusProgressBar *b : { &empty, &quarter }) {
+        b->resize(500, 20);
+        b->setMaxRange(100);
+    }
+    quarter.setValue(25);
+    const QImage none = empty.grab().toImage(), some = quarter.grab().toImage();
+    const QImage front = QImage(root("Processbar/radius_front")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(some.pixelColor(60, 10), front.pixelColor(60, 10));
+    int changed = 0;
+    for (int x = 0; x < 500; ++x)
+        if (some.pixelColor(x, 10) != none.pixelColor(x, 10))
+            changed = x + 1;
+    QVERIFY2(changed > 100 && changed <= 125, qPrintable(QString::number(changed)));
+}
+
+void TstWidgetSkin::dialTakesSkinSize()
+{
+    CustomDial dial;
+    dial.setBackground(sub(THEME_PUBLIC, "QDial_BK"));
+    dial.setPointer(sub(THEME_PUBLIC, "QDial_Pic"));
+    QCOMPARE(dial.size(), QSize(41, 41));
+    // The pointer picture points down at 0 and turns with the value.
+    dial.setValue(0);
+    const QImage down = dial.grab().toImage();
+    dial.setValue(50);
+    const QImage up = dial.grab().toImage();
+    QVERIFY(down.pixelColor(20, 32) != up.pixelColor(20, 32));
+    QVERIFY(down.pixelColor(20, 8) != up.pixelColor(20, 8));
+}
+
+// With the style sheet the name starts right of the delete button, which
+// shows the close picture.
+void TstWidgetSkin::menuRowNameClearsDeleteButton()
+{
+    QWidget menu;
+    auto *row = new CPFMenuItem(&menu, QStringLiteral("WWWW"));
+    row->resize(160, 30);
+    menu.resize(160, 30);
+    menu.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&menu));
+    auto *title = row->findChild<QLabel *>(QStringLiteral("CFP_MenuTitle"));
+    auto *del = row->findChild<QPushButton *>(QStringLiteral("CFP_MenuDelBtn"));
+    QVERIFY(title && del);
+    QImage text(title->size(), QImage::Format_ARGB32);
+    text.fill(Qt::transparent);
+    title->render(&text, QPoint(), QRegion(), QWidget::DrawChildren);
+    int leftmost = text.width();
+    for (int y = 0; y < text.height(); ++y)
+        for (int x = 0; x < text.width(); ++x)
+            if (qAlpha(text.pixel(x, y)) > 0)
+                leftmost = qMin(leftmost, x);
+    QVERIFY2(leftmost >= del->geometry().right() + 1 && leftmost < 40, qPrintable(QString::number(leftmost)));
+    QImage face(del->size(), QImage::Format_ARGB32);
+    face.fill(Qt::transparent);
+    del->render(&face, QPoint(), QRegion(), QWidget::DrawChildren);
+    int drawn = 0;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            drawn += qAlpha(face.pixel(x, y)) > 0 ? 1 : 0;
+    QVERIFY(drawn > 10);
 }
 
 QTEST_MAIN(TstWidgetSkin)

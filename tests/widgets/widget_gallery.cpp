@@ -2,18 +2,31 @@
 // at under Xvfb:  widget_gallery OUT.png [--skin] [--english]
 // Without --skin the controls use pictures drawn here (one colour per
 // state, labelled); with it, the compiled-in theme. --english loads the
-// compiled-in English translation.
+// compiled-in English translation. The spare controls, which no screen
+// uses, are in a second window, also saved as OUT-spare.png.
 
+#include "channelanimationframe.h"
+#include "chgainspin.h"
 #include "comboxbtn.h"
+#include "cpfmenuitem.h"
+#include "customdial.h"
 #include "custombutton.h"
+#include "customslider.h"
+#include "delaybutton.h"
+#include "iconhelper.h"
 #include "mypushbutton.h"
 #include "numspin.h"
 #include "pixmapslider.h"
 #include "qcustomprogressbar.h"
 #include "qmsgbox.h"
+#include "radiusprogressbar.h"
+#include "rta_progressbar.h"
+#include "signalwidget.h"
 #include "testpictures.h"
 
+#include "deviceimage.h"
 #include "language.h"
+#include "sharedstate.h"
 #include "resources.h"
 #include "theme.h"
 
@@ -26,11 +39,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
 TestPictures *g_pictures = nullptr;
+// Run just before the pictures are taken, for controls that move on their own.
+QList<std::function<void()>> g_beforeShot;
 
 void picture(const QString &name, int w, int h, const QColor &colour, const QString &label = QString())
 {
@@ -89,6 +105,15 @@ void drawTestTheme()
     picture("MsgBox/Warn_ico", 64, 64, QColor("#d59a3a"), "Warn");
     ring("Processbar/progress_back.png", QColor("#3a3f44"));
     ring("Processbar/progress_front.png", QColor("#2f8fdc"));
+    picture("Processbar/radius_back", 500, 20, QColor("#30363c"), "radius_back");
+    picture("Processbar/radius_front", 500, 20, QColor("#2f8fdc"), "radius_front");
+    picture("Public/QDial_BK", 41, 41, QColor("#404850"));
+    QImage pointer(41, 41, QImage::Format_ARGB32);
+    pointer.fill(Qt::transparent);
+    QPainter pp(&pointer);
+    pp.fillRect(QRect(19, 22, 3, 16), QColor("#ffb000"));
+    pp.end();
+    g_pictures->save("Public/QDial_Pic", pointer);
 }
 
 QLabel *caption(const QString &text)
@@ -107,6 +132,220 @@ void enter(QWidget *w)
 QString p(const QString &name)
 {
     return g_ThemePath + name;
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &at)
+{
+    QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+QVBoxLayout *cell(QWidget *w, const QString &text, Qt::Alignment align = Qt::AlignLeft)
+{
+    auto *c = new QVBoxLayout;
+    c->addWidget(w, 0, align);
+    c->addWidget(caption(text));
+    return c;
+}
+
+// The spare controls, each in its states, in a window of their own.
+void buildSpare(QWidget &window, bool english)
+{
+    window.setObjectName("spare");
+    window.setStyleSheet("QWidget#spare{background:#1e2328}");
+    auto *grid = new QGridLayout(&window);
+    grid->setHorizontalSpacing(14);
+    int row = 0;
+
+    grid->addWidget(caption("CustomSlider"), row, 0);
+    auto *sliders = new QHBoxLayout;
+    for (int v : { 0, 300, 600 }) {
+        auto *s = new CustomSlider;
+        s->setGroovePixmaps(p("Output/SLGAINBack"), p("Output/SLGAINBack2"));
+        s->setHandlePixmaps(p("Output/Out_Gain_Thumb"), p("Output/Out_Gain_Thumb"));
+        s->setRange(0, 600);
+        s->setValue(v);
+        sliders->addLayout(cell(s, QString::number(v)));
+    }
+    {
+        auto *s = new CustomSlider;
+        s->setGroovePixmaps(p("Output/SLGAINBack"), p("Output/SLGAINBack2"));
+        s->setHandlePixmaps(p("Output/Out_Gain_Thumb"), p("Output/Out_Gain_Thumb"));
+        s->setRange(5, 5);
+        s->setValue(5);
+        sliders->addLayout(cell(s, "empty range: nothing"));
+    }
+    grid->addLayout(sliders, row, 1, 1, 6);
+    ++row;
+
+    grid->addWidget(caption("CustomDial"), row, 0);
+    auto *dials = new QHBoxLayout;
+    for (int v : { 0, 25, 50, 75 }) {
+        auto *d = new CustomDial;
+        d->setFixedSize(41, 41);
+        d->setValue(v);
+        dials->addLayout(cell(d, QStringLiteral("bar %1").arg(v), Qt::AlignHCenter));
+    }
+    for (int v : { 0, 30, 70 }) {
+        auto *d = new CustomDial;
+        d->setBackground(p("Public/QDial_BK"));
+        d->setPointer(p("Public/QDial_Pic"));
+        d->setValue(v);
+        dials->addLayout(cell(d, QStringLiteral("pictures %1").arg(v), Qt::AlignHCenter));
+    }
+    {
+        // Turned by a drag from the left round to the top.
+        auto *d = new CustomDial;
+        d->setBackground(p("Public/QDial_BK"));
+        d->setPointer(p("Public/QDial_Pic"));
+        for (const QPoint &at : { QPoint(2, 20), QPoint(3, 14), QPoint(5, 9), QPoint(9, 5), QPoint(14, 3), QPoint(20, 2) })
+            sendMouse(d, at == QPoint(2, 20) ? QEvent::MouseButtonPress : QEvent::MouseMove, at);
+        sendMouse(d, QEvent::MouseButtonRelease, QPoint(20, 2));
+        dials->addLayout(cell(d, QStringLiteral("dragged: %1").arg(d->value()), Qt::AlignHCenter));
+    }
+    grid->addLayout(dials, row, 1, 1, 6);
+    ++row;
+
+    grid->addWidget(caption("CHGainSpin"), row, 0);
+    auto *gains = new QHBoxLayout;
+    CHGainSpin *focusedGain = nullptr;
+    for (int v : { 0, 150, 450, 600, -1, -2 }) {
+        auto *g = new CHGainSpin;
+        g->setFixedSize(40, 40);
+        g->setRange(0, 600);
+        g->setStep(10);
+        g->setOffset(60);
+        g->setValue(v < 0 ? 300 : v);
+        QString what = QString::number(v);
+        if (v == -1) {
+            g->setEnabled(false);
+            what = "disabled 300";
+        } else if (v == -2) {
+            focusedGain = g;
+            what = "focused 300";
+        }
+        gains->addLayout(cell(g, what, Qt::AlignHCenter));
+    }
+    grid->addLayout(gains, row, 1, 1, 6);
+    ++row;
+
+    grid->addWidget(caption("DelayButton"), row, 0);
+    auto *delays = new QHBoxLayout;
+    {
+        const SharedStateLock lock;
+        g_CurGroup.output[0].delay = 307;
+    }
+    const int oldUnit = g_DelayUnit;
+    const struct { int unit; int state; const char *what; } tiles[] = {
+        { DELAY_UNIT_MS, 0, "ms" }, { DELAY_UNIT_CM, 0, "cm" }, { DELAY_UNIT_INCH, 0, "inch" },
+        { DELAY_UNIT_MS, 1, "hover" }, { DELAY_UNIT_MS, 2, "disabled" },
+    };
+    for (const auto &t : tiles) {
+        g_DelayUnit = t.unit;
+        auto *b = new DelayButton;
+        b->setFixedSize(70, 24);
+        if (t.state == 1)
+            enter(b);
+        if (t.state == 2)
+            b->setEnabled(false);
+        delays->addLayout(cell(b, t.what));
+    }
+    g_DelayUnit = oldUnit;
+    grid->addLayout(delays, row, 1, 1, 6);
+    ++row;
+
+    grid->addWidget(caption("RadiusProgressBar"), row, 0);
+    auto *bars = new QVBoxLayout;
+    for (int v : { 0, 25, 70, 100 }) {
+        auto *b = new RadiusProgressBar;
+        b->setFixedSize(500, 20);
+        b->setMaxRange(100);
+        b->setValue(v);
+        auto *line = new QHBoxLayout;
+        auto *text = caption(QString());
+        QObject::connect(b, &RadiusProgressBar::showCurPos, text, &QLabel::setText);
+        line->addWidget(b);
+        line->addWidget(text);
+        bars->addLayout(line);
+    }
+    grid->addLayout(bars, row, 1, 1, 6);
+    ++row;
+
+    grid->addWidget(caption("RTA_ProgressBar"), row, 0);
+    auto *meters = new QHBoxLayout;
+    meters->setSpacing(24);
+    for (int level : { 60, 45, 30, 0 }) {
+        auto *m = new RTA_ProgressBar;
+        m->setFixedSize(20, 120);
+        // Levels are set just before the picture is taken: the meters fall.
+        g_beforeShot.append([m, level] {
+            m->setLevel(level);
+            // A bar that has sunk below its hold line.
+            if (level == 30)
+                for (int i = 0; i < 12; ++i)
+                    m->RTALine_Buffer();
+        });
+        meters->addLayout(cell(m, level == 30 ? QStringLiteral("30, bar at 18") : QString::number(level)));
+    }
+    meters->addStretch();
+    grid->addLayout(meters, row, 1, 1, 6);
+    ++row;
+
+    grid->addWidget(caption("ChannelAnimationFrame\nSignalWidget"), row, 0);
+    auto *pulses = new QHBoxLayout;
+    for (int ticks : { 0, 5, 9 }) {
+        auto *f = new ChannelAnimationFrame;
+        f->setFixedSize(60, 30);
+        auto *d = new SignalWidget;
+        d->setFixedSize(14, 14);
+        for (int i = 0; i < ticks; ++i) {
+            f->nextAnimationFrame();
+            d->nextAnimationFrame();
+        }
+        pulses->addLayout(cell(f, QStringLiteral("counter %1").arg(f->counter())));
+        pulses->addLayout(cell(d, QString::number(d->counter()), Qt::AlignHCenter));
+    }
+    pulses->addStretch();
+    grid->addLayout(pulses, row, 1, 1, 6);
+    ++row;
+
+    grid->addWidget(caption("IconHelper"), row, 0);
+    auto *icons = new QHBoxLayout;
+    auto *helper = new IconHelper;
+    auto *glyph = new QLabel;
+    glyph->setStyleSheet("color:#e0e6ec");
+    helper->setIcon(glyph, QChar(0xf015), 14);
+    icons->addLayout(cell(glyph, QStringLiteral("U+F015 in \"%1\" (no icon font)").arg(helper->iconFont().family())));
+    auto *glyphButton = new QPushButton;
+    glyphButton->setFixedSize(30, 24);
+    helper->setIcon(glyphButton, QChar('X'), 10);
+    icons->addLayout(cell(glyphButton, "button, X at 10 pt"));
+    icons->addStretch();
+    grid->addLayout(icons, row, 1, 1, 6);
+    ++row;
+
+    grid->addWidget(caption("CPFMenuItem"), row, 0);
+    auto *items = new QHBoxLayout;
+    const QStringList names = english
+        ? QStringList{ "Preset 1", "Preset 2 (hover)", "A long preset name that wraps onto a second line" }
+        : QStringList{ "预设 1", "预设 2（悬停）", "一个很长的预设名称，会折到第二行显示出来" };
+    for (int i = 0; i < names.size(); ++i) {
+        auto *frame = new QWidget;
+        frame->setFixedSize(160, 44);
+        frame->setObjectName("menuFrame");
+        frame->setStyleSheet("QWidget#menuFrame{background:#2a3036}");
+        auto *item = new CPFMenuItem(frame, names.at(i));
+        item->setGeometry(0, 7, 160, 30);
+        if (i == 1)
+            enter(item);
+        items->addLayout(cell(frame, i == 1 ? "hover" : "normal"));
+    }
+    items->addStretch();
+    grid->addLayout(items, row, 1, 1, 6);
+
+    if (focusedGain)
+        QTimer::singleShot(0, focusedGain, [focusedGain] { focusedGain->setFocus(); });
 }
 
 } // namespace
@@ -324,14 +563,23 @@ int main(int argc, char *argv[])
     yesNo.move(370, window.frameGeometry().bottom() + 20);
     yesNo.show();
 
+    QWidget spare;
+    spare.setWindowTitle(QStringLiteral("VX-9 spare controls"));
+    buildSpare(spare, english);
+    spare.move(window.frameGeometry().right() + 20, 10);
+    spare.show();
+
     focused->setFocus();
     QTimer::singleShot(300, [&] {
         openBox->popupTop();
         QTimer::singleShot(300, [&] {
+            for (const auto &f : qAsConst(g_beforeShot))
+                f();
             const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
             const QPixmap own = window.grab();
             shot.save(out);
             own.save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-window.png")));
+            spare.grab().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-spare.png")));
             app.quit();
         });
     });
