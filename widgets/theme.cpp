@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 
 void LoadTheme(const int &id)
 {
@@ -25,9 +26,21 @@ void LoadTheme(const int &id)
         qss.close();
     }
 
+    ApplyDefaultFont();
+
     g_ThemePath = QStringLiteral(":/Theme/%1/").arg(folder);
     g_ThemeSubPaths[THEME_PUBLIC] = g_ThemePath + QStringLiteral("Public/");
     g_ThemeSubPaths[THEME_OUTPUT] = g_ThemePath + QStringLiteral("Output/");
     g_ThemeSubPaths[THEME_INPUTMUSIC] = g_ThemePath + QStringLiteral("InputMusic/");
     g_ThemeSubPaths[THEME_BUTTON] = g_ThemePath + QStringLiteral("Button/");
+}
+
+void ApplyDefaultFont()
+{
+    const QString family = QStringLiteral("Microsoft YaHei");
+    QFont::insertSubstitutions(family, { QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                                         QStringLiteral("Liberation Sans") });
+    QFont font(family);
+    font.setPixelSize(12);
+    QApplication::setFont(font);
 }

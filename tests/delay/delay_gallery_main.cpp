@@ -19,11 +19,6 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     const bool english = app.arguments().contains(QStringLiteral("--english"));
-    // The size the program's texts are made for (9 pt at 96 dpi); the
-    // offscreen default of 12 pt at 100 dpi would clip every box.
-    QFont font = QApplication::font();
-    font.setPixelSize(12);
-    QApplication::setFont(font);
     InitVx9Resources();
     LoadTheme(0);
     g_Language = english ? 1 : 2;

@@ -13,11 +13,6 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // The offscreen platform's default is 12 points; the desktops the
-    // program is made for (and Xvfb) use 9.
-    QFont font = QApplication::font();
-    font.setPointSize(9);
-    QApplication::setFont(font);
     InitVx9Resources();
     LoadTheme(0);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("eq-gallery");
