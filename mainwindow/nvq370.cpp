@@ -230,9 +230,13 @@ void NVQ370::InitEQButtonPics()
 void NVQ370::paintEvent(QPaintEvent *)
 {
     // The background carries the panels' captions in the language shown.
+    if (m_Background.isNull() || m_BackgroundLanguage != g_Language) {
+        const QString face = g_Language == 2 ? QStringLiteral("Face/CH_Main") : QStringLiteral("Face/EN_Main");
+        m_Background = QPixmap(g_ThemePath + face);
+        m_BackgroundLanguage = g_Language;
+    }
     QPainter painter(this);
-    const QString face = g_Language == 2 ? QStringLiteral("Face/CH_Main") : QStringLiteral("Face/EN_Main");
-    painter.drawPixmap(rect(), QPixmap(g_ThemePath + face));
+    painter.drawPixmap(rect(), m_Background);
 }
 
 void NVQ370::showEvent(QShowEvent *event)

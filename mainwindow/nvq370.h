@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -145,6 +146,10 @@ private:
     // same link must not start a second one.
     bool m_bUnlinkNotice = false;
     bool m_bClosing = false;
+    // The background, decoded once per language: the picture cache is kept
+    // tiny, and every repaint under the transparent graph draws it.
+    QPixmap m_Background;
+    int m_BackgroundLanguage = -1;
 };
 
 extern NVQ370 *g_MainWnd;

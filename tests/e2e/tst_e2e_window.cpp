@@ -30,6 +30,7 @@
 #include "ui_nvq370.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -198,7 +199,15 @@ bool TstE2EWindow::DeviceReceives(const QByteArray &frame, int timeoutMs)
 
 int TstE2EWindow::ThreadCount()
 {
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    // The toolkit's global pool (image scaling) keeps idle threads for 30 s;
+    // they are not the program's.
+    int count = 0;
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)"))
+            ++count;
+    }
+    return count;
 }
 
 void TstE2EWindow::autoConnectFillsTheTopBar()

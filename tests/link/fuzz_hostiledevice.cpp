@@ -87,10 +87,12 @@ void allowAddressed(const RxHeader &h, const WholeImage &after, WholeImage *expe
         if (h.id == SYS_ID_NAME) {
             allow(h.slot == 0 ? after.cur.group_name : after.mcu[h.slot - 1].group_name, NAME_SIZE);
         } else if (const uint8_t *block = SysBlock(after.sys, h.id)) {
+            // A block goes into the image and its last-sent copy alike; the
+            // last block read brings the bytes no block covers along.
             allow(block, SYS_BLOCK_SIZE);
-            // The last block read brings the last-sent copy in line.
+            allow(SysBlock(after.sent, h.id), SYS_BLOCK_SIZE);
             if (h.id == SYS_ID_BOOT)
-                allow(&after.sent, sizeof after.sent);
+                allow(after.sent.tail, sizeof after.sent.tail);
         }
         return;
     default:
