@@ -69,6 +69,11 @@ void DefaultSourceDlg::on_QCombo_DefSource_currentIndexChanged(int index)
     SettingsImage::SetBootSource(CodeOfIndex(index));
 }
 
+void DefaultSourceDlg::on_QCombo_DefSource_activated(int index)
+{
+    SettingsImage::SetBootSource(CodeOfIndex(index));
+}
+
 void DefaultSourceDlg::on_QB_CloseDlg_clicked()
 {
     close();

@@ -29,6 +29,9 @@ public:
 
 private slots:
     void on_QCombo_DefSource_currentIndexChanged(int index);
+    // A pick of the entry already shown changes no index; with a stored
+    // code that no entry stands for, that entry's code is still news.
+    void on_QCombo_DefSource_activated(int index);
     void on_QB_CloseDlg_clicked();
 
 protected:
