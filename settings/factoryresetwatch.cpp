@@ -88,6 +88,7 @@ void FactoryResetWatch::Check()
         m_stage = Stage::Queued;
     } else if (m_stage == Stage::Queued || !look.empty) {
         Stop();
+        QueueReadFrame(GROUP_SYS, SYS_ID_VERSION, 0, 0, 0);
         emit acknowledged();
         return;
     }

@@ -3,8 +3,10 @@
 // After a factory reset the device holds its defaults while the working
 // image and the last-sent copies still hold the old settings: later edits
 // would go out as differences against values the device no longer has.
-// FactoryResetWatch raises the reset request and reports when the device
-// has acknowledged it, so that the window reads the whole device again.
+// FactoryResetWatch raises the reset request and, once the device has
+// acknowledged it, queues the version read, whose answer starts the
+// connect's read-all: the loading overlay and the refresh of every panel
+// follow through the link's usual signals (showProcessBar, reDataOver).
 //
 // How the answer is seen, without a signal of its own from the link: the
 // change scanner runs only while the send queue is empty and no request of
@@ -14,6 +16,10 @@
 // holds the reset after having held it, means the answer has arrived. A
 // version read in the queue means a new link started (which reads
 // everything anyway); a lost link ends the watch without a report.
+//
+// The version read goes in behind the frame the link may be sending at that
+// moment, never in its place: clearing the queue (StartReadVersion) while an
+// answer is awaited would let that answer remove the version read.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -35,7 +41,7 @@ public:
     static constexpr int GiveUpMs = 15000;
 
 signals:
-    // The device acknowledged the reset; nothing has been read yet.
+    // The device acknowledged the reset and the version read is queued.
     void acknowledged();
 
 private:

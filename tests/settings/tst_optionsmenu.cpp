@@ -321,8 +321,7 @@ void TstOptionsMenu::resetWatch_data()
 
     // take: the scanner takes the flag; reset / poll / version: that frame
     // is queued; pop: the head frame is answered; unlink: the link is lost.
-    QTest::newRow("queued, then answered") << QStringList { "take", "reset", "pop", "poll" }
-                                           << QList<int> { 0, 0, 1, 1 };
+    QTest::newRow("queued, then answered") << QStringList { "take", "reset", "pop" } << QList<int> { 0, 0, 1 };
     QTest::newRow("answered between two looks") << QStringList { "take", "poll" } << QList<int> { 0, 1 };
     QTest::newRow("on its way: empty queue") << QStringList { "take" } << QList<int> { 0 };
     QTest::newRow("not taken yet") << QStringList { "poll", "pop" } << QList<int> { 0, 0 };
@@ -358,6 +357,17 @@ void TstOptionsMenu::resetWatch()
         QTest::qWait(5 * FactoryResetWatch::PollMs);
         QVERIFY2(acks.count() == reported.at(i), qPrintable(QStringLiteral("after %1: %2").arg(s).arg(acks.count())));
     }
+    // A report comes with the version read queued behind what was there,
+    // which starts the connect's read-all.
+    QByteArray last;
+    {
+        SharedStateLock lock;
+        if (!g_SendList.isEmpty())
+            last = g_SendList.last();
+    }
+    const bool versionLast = last.size() > 8 && uint8_t(last.at(4)) == FRAME_READ
+        && uint8_t(last.at(7)) == GROUP_SYS && uint8_t(last.at(8)) == SYS_ID_VERSION;
+    QCOMPARE(versionLast, reported.last() == 1 || steps.last() == QLatin1String("version"));
     g_USBLinked = 0;
     QTRY_VERIFY(!watch->isWatching());
     QCOMPARE(acks.count(), reported.last());
