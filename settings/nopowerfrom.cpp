@@ -15,6 +15,7 @@
 NoPowerFrom::NoPowerFrom(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::NoPowerFrom)
+    , m_pTimer(new QTimer(this))
 {
     ui->setupUi(this);
     // The form's model line names another product; the program's own name
@@ -22,8 +23,8 @@ NoPowerFrom::NoPowerFrom(QWidget *parent)
     RetranslateUi();
     ui->QLabel_UnlinkUSB->hide();
     ui->labelModel->setClickable(true);
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &NoPowerFrom::SLOT_CountDown_Func);
+    m_pTimer->setInterval(1000);
+    connect(m_pTimer, &QTimer::timeout, this, &NoPowerFrom::SLOT_CountDown_Func);
     connect(ui->PWDlineEdit, &QLineEdit::textChanged, this, &NoPowerFrom::SLOT_CheckPWDEdit);
     connect(ui->labelModel, &NumLabel::clicked, this, &NoPowerFrom::SLOT_LabelModel_Clicked);
     connect(SetLanguage::instance(), &SetLanguage::LanguageChaned, this, &NoPowerFrom::RetranslateUi);
@@ -36,7 +37,7 @@ NoPowerFrom::~NoPowerFrom()
 
 void NoPowerFrom::RetranslateUi()
 {
-    const bool counting = m_timer.isActive();
+    const bool counting = m_pTimer->isActive();
     ui->label_NoPowerICO->setText(QString());
     ui->labelPwtext->setText(tr("请使用手机APP进行解锁"));
     ui->labelModel->setText(tr("型号：") + g_ProductName);
@@ -53,18 +54,18 @@ void NoPowerFrom::RetranslateUi()
 void NoPowerFrom::StartCountDown()
 {
     ui->QLabel_UnlinkUSB->show();
-    if (!m_timer.isActive())
+    if (!m_pTimer->isActive())
         m_baseText = ui->QLabel_UnlinkUSB->text();
     m_nSeconds = CountDownSeconds;
     ui->QLabel_UnlinkUSB->setText(m_baseText + QString::number(m_nSeconds));
-    m_timer.start();
+    m_pTimer->start();
 }
 
 void NoPowerFrom::StopCountDown()
 {
-    if (!m_timer.isActive())
+    if (!m_pTimer->isActive())
         return;
-    m_timer.stop();
+    m_pTimer->stop();
     ui->QLabel_UnlinkUSB->hide();
     ui->QLabel_UnlinkUSB->setText(m_baseText);
 }

@@ -24,7 +24,7 @@ public:
     void StopCountDown();
 
     int RemainingSeconds() const { return m_nSeconds; }
-    bool CountingDown() const { return m_timer.isActive(); }
+    bool CountingDown() const { return m_pTimer->isActive(); }
 
     static constexpr int CountDownSeconds = 30;
     // The top strip stays clear from here on, over the window's own buttons.
@@ -44,7 +44,7 @@ protected:
 
 private:
     Ui::NoPowerFrom *ui;
-    QTimer m_timer;
+    QTimer *m_pTimer;
     int m_nSeconds = CountDownSeconds;
     QString m_baseText;
 };
