@@ -201,6 +201,8 @@ void TstOptionsMenu::languageRoundTrip()
         QCOMPARE(child<QPushButton>(&password, "QB_next")->text(), QStringLiteral("Yes"));
         QCOMPARE(label(&lock, "labelModel"), QStringLiteral("Model:VX-9"));
         QCOMPARE(label(&lock, "labelPwtext"), QStringLiteral("Please use the mobile app to unlock"));
+        // The password dialog's own notice of a missing device.
+        QCOMPARE(QCoreApplication::translate("EncryPwd_Dlg", "未找到设备！"), QStringLiteral("No devices found!"));
     };
 
     chinese();
