@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <memory>
+
 // The options menu and its two dialogs, against the image, the scanner and
 // the real translation.
 class TstOptionsMenu : public QObject
@@ -38,6 +40,9 @@ private slots:
     void cleanup();
 
     void menuEntries();
+    void menuOpensUnderTheButton();
+    void dialogsDragByTheirTopStrip_data();
+    void dialogsDragByTheirTopStrip();
     void languageRoundTrip();
     void failedTranslationChangesNothing();
 
@@ -157,6 +162,65 @@ void TstOptionsMenu::menuEntries()
     for (QAction *a : menu.Menu()->actions())
         QCOMPARE(a->parent(), &menu);
     QCOMPARE(menu.Menu()->parent(), &menu);
+}
+
+void TstOptionsMenu::menuOpensUnderTheButton()
+{
+    QWidget window;
+    window.resize(400, 200);
+    OptionsMenuBtn menu(&window);
+    menu.setGeometry(202, 5, 50, 20);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QPoint at;
+    QTimer::singleShot(0, this, [&] {
+        at = menu.Menu()->pos();
+        menu.Menu()->close();
+    });
+    QTest::mouseClick(&menu, Qt::LeftButton);
+    QCOMPARE(at, menu.mapToGlobal(QPoint(0, 20)));
+}
+
+void TstOptionsMenu::dialogsDragByTheirTopStrip_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<bool>("moves");
+
+    for (const char *dialog : { "AboutDlg", "DefaultSourceDlg" }) {
+        QTest::addRow("%s, press at 24", dialog) << dialog << 24 << true;
+        QTest::addRow("%s, press at 25", dialog) << dialog << 25 << false;
+    }
+}
+
+void TstOptionsMenu::dialogsDragByTheirTopStrip()
+{
+    QFETCH(QString, dialog);
+    QFETCH(int, y);
+    QFETCH(bool, moves);
+
+    std::unique_ptr<QDialog> dlg;
+    if (dialog == QLatin1String("AboutDlg"))
+        dlg = std::make_unique<AboutDlg>();
+    else
+        dlg = std::make_unique<DefaultSourceDlg>();
+    dlg->move(100, 100);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    const QPoint start = dlg->pos();
+    const QPoint local(150, y);
+    const auto send = [&](QEvent::Type type, const QPoint &global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, dlg->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(dlg.get(), &e);
+    };
+    const QPoint pressAt = dlg->mapToGlobal(local);
+    send(QEvent::MouseButtonPress, pressAt, Qt::LeftButton);
+    send(QEvent::MouseMove, pressAt + QPoint(30, 40), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, pressAt + QPoint(30, 40), Qt::NoButton);
+    QCOMPARE(dlg->pos(), moves ? start + QPoint(30, 40) : start);
+    // After the release, moves no longer drag.
+    send(QEvent::MouseMove, pressAt + QPoint(60, 60), Qt::NoButton);
+    QCOMPARE(dlg->pos(), moves ? start + QPoint(30, 40) : start);
 }
 
 // The switch and every open screen, the stored key and a later start.
