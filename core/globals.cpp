@@ -44,3 +44,8 @@ const QString SpinFocusOutStyle = QStringLiteral("background:transparent");
 
 const int g_ThemeIndex = 0;
 int g_Language = 0;
+
+const QString g_KeyResetCode = QStringLiteral("FactoryResetCode");
+const QString g_DefResetCode = QStringLiteral("471952");
+const QString g_KeyUnlockCode = QStringLiteral("UnlockCode");
+const QString g_DefUnlockCode = QStringLiteral("374862");

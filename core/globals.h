@@ -49,3 +49,11 @@ extern const int g_ThemeIndex;   // the theme main applies
 extern int g_Language;     // 0 automatic, 1 English, 2 Chinese
 
 enum ThemeSubPath { THEME_PUBLIC = 0, THEME_OUTPUT = 1, THEME_INPUTMUSIC = 2, THEME_BUTTON = 3 };
+
+// Access codes of the factory reset and of the device unlock, read from
+// ("TQ VX-9", "Setting"); the defaults apply while a key is missing. Neither
+// value is ever written, logged or shown by the program.
+extern const QString g_KeyResetCode;
+extern const QString g_DefResetCode;
+extern const QString g_KeyUnlockCode;
+extern const QString g_DefUnlockCode;

@@ -460,6 +460,10 @@
         <source>密码错误！</source>
         <translation>wrong password!</translation>
     </message>
+    <message>
+        <source>未找到设备！</source>
+        <translation>No devices found!</translation>
+    </message>
 </context>
 <context>
     <name>HLP_Dlg</name>
@@ -836,7 +840,7 @@ Do you want to continue?</translation>
     </message>
     <message>
         <source>型号：</source>
-        <translation type="unfinished"></translation>
+        <translation>Model:</translation>
     </message>
 </context>
 <context>

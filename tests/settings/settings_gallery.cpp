@@ -1,0 +1,131 @@
+// The options menu, its dialogs, the password dialog and the lock notice
+// with the real skin, for a look under Xvfb or offscreen:
+//   settings_gallery OUTDIR
+// writes, for zh and en: menu-LANG.png (the menu open under its button),
+// about-LANG.png (linked), bootsource-LANG.png, password-LANG.png (a code
+// typed, masked) and lock-LANG.png (the notice over the window, counting).
+
+#include "aboutdlg.h"
+#include "defaultsourcedlg.h"
+#include "encrypwd_dlg.h"
+#include "nopowerfrom.h"
+#include "optionsmenubtn.h"
+
+#include "globals.h"
+#include "language.h"
+#include "linkstate.h"
+#include "resources.h"
+#include "sharedstate.h"
+#include "theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+// The main window's background, on which the button and the notice sit.
+class Face : public QWidget
+{
+public:
+    Face()
+    {
+        setFixedSize(1280, 730);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QString face = g_Language == 2 ? QStringLiteral("Face/CH_Main") : QStringLiteral("Face/EN_Main");
+        QPainter(this).drawPixmap(rect(), QPixmap(g_ThemePath + face));
+    }
+};
+
+void waitExposed(QWidget *w)
+{
+    if (!QTest::qWaitForWindowExposed(w))
+        qWarning("%s not exposed", w->metaObject()->className());
+}
+
+QPixmap shown(QWidget &w)
+{
+    w.show();
+    waitExposed(&w);
+    QCoreApplication::processEvents();
+    return w.grab();
+}
+
+} // namespace
+
+// Renders every picture of one language into out; returns false when a
+// file could not be written.
+bool RenderSettingsGallery(const QString &out, bool english)
+{
+    const int language = english ? 1 : 2;
+    g_Language = language;
+    SetLanguage::instance()->setLanguage(language);
+    const QString suffix = english ? QStringLiteral("-en.png") : QStringLiteral("-zh.png");
+    bool ok = true;
+    const auto save = [&](const QPixmap &p, const QString &name) { ok = p.save(out + QLatin1Char('/') + name + suffix) && ok; };
+
+    {
+        Face window;
+        OptionsMenuBtn button(&window);
+        button.setGeometry(202, 5, 50, 20);
+        button.setText(QCoreApplication::translate("NVQ370", "选项"));
+        window.show();
+        waitExposed(&window);
+        button.Menu()->popup(button.mapToGlobal(QPoint(0, button.height())));
+        waitExposed(button.Menu());
+        QCoreApplication::processEvents();
+        QPixmap strip = window.grab(QRect(0, 0, 480, 200));
+        QPainter(&strip).drawPixmap(button.Menu()->pos() - window.pos(), button.Menu()->grab());
+        save(strip, QStringLiteral("menu"));
+        button.Menu()->hide();
+    }
+    {
+        {
+            SharedStateLock lock;
+            g_DevVersion = g_McuVersion;
+        }
+        g_USBLinked = 1;
+        AboutDlg about;
+        save(shown(about), QStringLiteral("about"));
+        g_USBLinked = 0;
+    }
+    {
+        DefaultSourceDlg source;
+        save(shown(source), QStringLiteral("bootsource"));
+    }
+    {
+        EncryPwd_Dlg password;
+        password.show();
+        waitExposed(&password);
+        auto *edit = password.findChild<QLineEdit *>(QStringLiteral("QEdit_Encry"));
+        edit->setFocus();
+        QTest::keyClicks(edit, QStringLiteral("Ab3xY9"));
+        save(shown(password), QStringLiteral("password"));
+    }
+    {
+        Face window;
+        NoPowerFrom lock(&window);
+        lock.setGeometry(window.rect());
+        lock.StartCountDown();
+        save(shown(window), QStringLiteral("lock"));
+    }
+    return ok;
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    InitVx9Resources();
+    LoadTheme(0);
+    QDir().mkpath(out);
+    const bool ok = RenderSettingsGallery(out, false) && RenderSettingsGallery(out, true);
+    return ok ? 0 : 1;
+}
