@@ -1,9 +1,4 @@
-// A window with every control of the widget set in its states, for looking
-// at under Xvfb:  widget_gallery OUT.png [--skin] [--english]
-// Without --skin the controls use pictures drawn here (one colour per
-// state, labelled); with it, the compiled-in theme. --english loads the
-// compiled-in English translation. The spare controls, which no screen
-// uses, are in a second window, also saved as OUT-spare.png.
+#include "widget_gallery.h"
 
 #include "channelanimationframe.h"
 #include "chgainspin.h"
@@ -25,13 +20,11 @@
 #include "testpictures.h"
 
 #include "deviceimage.h"
-#include "language.h"
 #include "sharedstate.h"
-#include "resources.h"
-#include "theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -39,6 +32,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -348,18 +342,44 @@ void buildSpare(QWidget &window, bool english)
         QTimer::singleShot(0, focusedGain, [focusedGain] { focusedGain->setFocus(); });
 }
 
+// Lets the windows show, lay out and paint, and timers run, for ms.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The screen as shown. The offscreen platform has no screen to grab: there
+// the visible top-level windows are drawn where they are, popups last.
+QPixmap screenShot()
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return QGuiApplication::primaryScreen()->grabWindow(0);
+    QList<QWidget *> windows;
+    QRect all;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) {
+            windows << w;
+            all |= w->geometry();
+        }
+    }
+    std::stable_sort(windows.begin(), windows.end(), [](QWidget *a, QWidget *b) {
+        return a->windowType() != Qt::Popup && b->windowType() == Qt::Popup;
+    });
+    QPixmap shot(all.size());
+    shot.fill(Qt::black);
+    QPainter painter(&shot);
+    for (QWidget *w : qAsConst(windows))
+        painter.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
+    return shot;
+}
+
 } // namespace
 
-int main(int argc, char *argv[])
+QStringList RenderWidgetGallery(const QString &out, bool english, bool skin)
 {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery.png");
-    const bool skin = app.arguments().contains(QStringLiteral("--skin"));
-    const bool english = app.arguments().contains(QStringLiteral("--english"));
-    InitVx9Resources();
-    LoadTheme(0);
-    if (english)
-        SetLanguage::instance()->setLanguage(1);
+    g_beforeShot.clear();
     std::unique_ptr<TestPictures> pictures;
     if (!skin) {
         pictures.reset(new TestPictures);
@@ -570,18 +590,22 @@ int main(int argc, char *argv[])
     spare.show();
 
     focused->setFocus();
-    QTimer::singleShot(300, [&] {
-        openBox->popupTop();
-        QTimer::singleShot(300, [&] {
-            for (const auto &f : qAsConst(g_beforeShot))
-                f();
-            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-            const QPixmap own = window.grab();
-            shot.save(out);
-            own.save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-window.png")));
-            spare.grab().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-spare.png")));
-            app.quit();
-        });
-    });
-    return app.exec();
+    settle(300);
+    openBox->popupTop();
+    settle(300);
+    for (const auto &f : qAsConst(g_beforeShot))
+        f();
+    g_beforeShot.clear();
+
+    QStringList files;
+    const auto save = [&](const QPixmap &shot, const QString &file) {
+        if (shot.save(file))
+            files << file;
+    };
+    save(screenShot(), out);
+    save(window.grab(), QString(out).replace(QStringLiteral(".png"), QStringLiteral("-window.png")));
+    save(spare.grab(), QString(out).replace(QStringLiteral(".png"), QStringLiteral("-spare.png")));
+    openBox->hidePopup();
+    g_pictures = nullptr;
+    return files;
 }
