@@ -311,6 +311,7 @@ void buildSpare(QWidget &window, bool english)
     glyph->setStyleSheet("color:#e0e6ec");
     helper->setIcon(glyph, QChar(0xf015), 14);
     icons->addLayout(cell(glyph, QStringLiteral("U+F015 in \"%1\" (no icon font)").arg(helper->iconFont().family())));
+    icons->addSpacing(16);
     auto *glyphButton = new QPushButton;
     glyphButton->setFixedSize(30, 24);
     helper->setIcon(glyphButton, QChar('X'), 10);
@@ -350,28 +351,25 @@ void settle(int ms)
     loop.exec();
 }
 
-// The screen as shown. The offscreen platform has no screen to grab: there
-// the visible top-level windows are drawn where they are, popups last.
-QPixmap screenShot()
+// The part of the screen given, as shown. The offscreen platform has no
+// screen to grab: there the visible top-level windows are drawn where they
+// are, popups last.
+QPixmap screenShot(const QRect &area)
 {
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        return QGuiApplication::primaryScreen()->grabWindow(0);
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     QList<QWidget *> windows;
-    QRect all;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible()) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
             windows << w;
-            all |= w->geometry();
-        }
-    }
     std::stable_sort(windows.begin(), windows.end(), [](QWidget *a, QWidget *b) {
         return a->windowType() != Qt::Popup && b->windowType() == Qt::Popup;
     });
-    QPixmap shot(all.size());
+    QPixmap shot(area.size());
     shot.fill(Qt::black);
     QPainter painter(&shot);
     for (QWidget *w : qAsConst(windows))
-        painter.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
+        painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
     return shot;
 }
 
@@ -596,13 +594,18 @@ QStringList RenderWidgetGallery(const QString &out, bool english, bool skin)
     for (const auto &f : qAsConst(g_beforeShot))
         f();
     g_beforeShot.clear();
+    // The screen shows what is painted, not what is asked for.
+    QApplication::processEvents();
+    QApplication::processEvents();
 
     QStringList files;
     const auto save = [&](const QPixmap &shot, const QString &file) {
         if (shot.save(file))
             files << file;
     };
-    save(screenShot(), out);
+    // The spare window is saved on its own: it does not fit on the screen
+    // beside the rest.
+    save(screenShot(window.frameGeometry() | clear.frameGeometry() | yesNo.frameGeometry()), out);
     save(window.grab(), QString(out).replace(QStringLiteral(".png"), QStringLiteral("-window.png")));
     save(spare.grab(), QString(out).replace(QStringLiteral(".png"), QStringLiteral("-spare.png")));
     openBox->hidePopup();
