@@ -149,12 +149,14 @@ QStringList RenderWindowScenes(const QString &dir, bool english)
         // Not the simulated device (a real one attached?) or no read-all.
         qWarning("window scenes: no read-all from the simulated device (linked to \"%s\")", qPrintable(g_DevicePath));
         window->SLOT_USB_UnLink(false);
-        return files;
+        return {};
     }
-    if (loading.isNull())
+    if (loading.isNull()) {
         qWarning("window scenes: the overlay was not seen during the read-all");
-    else
-        save(loading, "loading.png");
+        window->SLOT_USB_UnLink(false);
+        return {};
+    }
+    save(loading, "loading.png");
     // The panels repaint and the first meter answers arrive.
     Spin(500);
     save(window->grab().toImage(), "linked.png");
