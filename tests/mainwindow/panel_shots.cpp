@@ -1,9 +1,4 @@
-// The top bar panels and the loading overlay over the window's background,
-// for a look under Xvfb or offscreen:
-//   panel_shots OUTDIR [--english]
-// writes topbar.png (the top strip), source.png and gain.png (the two
-// panels, three times the size), gain-off.png (volume off, muted) and
-// overlay.png.
+#include "panel_shots.h"
 
 #include "imageedit.h"
 #include "inputsourcedlg.h"
@@ -11,9 +6,6 @@
 #include "maingain_dlg.h"
 
 #include "globals.h"
-#include "language.h"
-#include "resources.h"
-#include "theme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,16 +34,15 @@ private:
 
 } // namespace
 
-int main(int argc, char *argv[])
+QStringList RenderPanelShots(const QString &dir, bool english)
 {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    const bool english = app.arguments().contains(QStringLiteral("--english"));
-    InitVx9Resources();
-    LoadTheme(0);
-    if (english)
-        SetLanguage::instance()->setLanguage(1);
-    QDir().mkpath(out);
+    QDir().mkpath(dir);
+    QStringList files;
+    const auto save = [&](const QPixmap &shot, const QString &name) {
+        const QString file = QDir(dir).filePath(name);
+        if (shot.save(file))
+            files << file;
+    };
 
     ImageEdit::Write([](GroupData &, SysData &sys) {
         sys.source = 2;
@@ -67,32 +58,32 @@ int main(int argc, char *argv[])
     gain->RefreshFromData();
     source->ShowSource();
     window.show();
-    app.processEvents();
+    QApplication::processEvents();
 
-    window.grab(QRect(0, 0, 1280, 80)).save(out + QStringLiteral("/topbar.png"));
+    save(window.grab(QRect(0, 0, 1280, 80)), QStringLiteral("topbar.png"));
     const auto zoomed = [&](const QRect &r, const QString &name) {
         const QPixmap part = window.grab(r);
-        part.scaled(part.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation).save(out + name);
+        save(part.scaled(part.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation), name);
     };
-    zoomed(QRect(200, 26, 200, 44), QStringLiteral("/source.png"));
-    zoomed(QRect(740, 26, 440, 44), QStringLiteral("/gain.png"));
+    zoomed(QRect(200, 26, 200, 44), QStringLiteral("source.png"));
+    zoomed(QRect(740, 26, 440, 44), QStringLiteral("gain.png"));
     ImageEdit::Write([](GroupData &, SysData &sys) {
         sys.master_volume[2] = 0;
         sys.sound_on = 0;
     });
     gain->RefreshFromData();
-    zoomed(QRect(740, 26, 440, 44), QStringLiteral("/gain-off.png"));
+    zoomed(QRect(740, 26, 440, 44), QStringLiteral("gain-off.png"));
 
     LoadDisplayDlg overlay;
     overlay.SetCoverRect(QRect(QPoint(0, 0), window.size()));
     overlay.setMaxRange(21);
     overlay.setPersent(8);
-    app.processEvents();
-    QImage shot = window.grab().toImage();
+    QApplication::processEvents();
+    QPixmap shot = window.grab();
     {
         QPainter p(&shot);
         p.drawPixmap(0, 0, overlay.grab());
     }
-    shot.save(out + QStringLiteral("/overlay.png"));
-    return 0;
+    save(shot, QStringLiteral("overlay.png"));
+    return files;
 }

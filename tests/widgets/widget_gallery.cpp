@@ -1,9 +1,4 @@
-// A window with every control of the widget set in its states, for looking
-// at under Xvfb:  widget_gallery OUT.png [--skin] [--english]
-// Without --skin the controls use pictures drawn here (one colour per
-// state, labelled); with it, the compiled-in theme. --english loads the
-// compiled-in English translation. The spare controls, which no screen
-// uses, are in a second window, also saved as OUT-spare.png.
+#include "widget_gallery.h"
 
 #include "channelanimationframe.h"
 #include "chgainspin.h"
@@ -25,13 +20,11 @@
 #include "testpictures.h"
 
 #include "deviceimage.h"
-#include "language.h"
 #include "sharedstate.h"
-#include "resources.h"
-#include "theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -39,6 +32,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -317,6 +311,7 @@ void buildSpare(QWidget &window, bool english)
     glyph->setStyleSheet("color:#e0e6ec");
     helper->setIcon(glyph, QChar(0xf015), 14);
     icons->addLayout(cell(glyph, QStringLiteral("U+F015 in \"%1\" (no icon font)").arg(helper->iconFont().family())));
+    icons->addSpacing(16);
     auto *glyphButton = new QPushButton;
     glyphButton->setFixedSize(30, 24);
     helper->setIcon(glyphButton, QChar('X'), 10);
@@ -348,18 +343,41 @@ void buildSpare(QWidget &window, bool english)
         QTimer::singleShot(0, focusedGain, [focusedGain] { focusedGain->setFocus(); });
 }
 
+// Lets the windows show, lay out and paint, and timers run, for ms.
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The part of the screen given, as shown. The offscreen platform has no
+// screen to grab: there the visible top-level windows are drawn where they
+// are, popups last.
+QPixmap screenShot(const QRect &area)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            windows << w;
+    std::stable_sort(windows.begin(), windows.end(), [](QWidget *a, QWidget *b) {
+        return a->windowType() != Qt::Popup && b->windowType() == Qt::Popup;
+    });
+    QPixmap shot(area.size());
+    shot.fill(Qt::black);
+    QPainter painter(&shot);
+    for (QWidget *w : qAsConst(windows))
+        painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+    return shot;
+}
+
 } // namespace
 
-int main(int argc, char *argv[])
+QStringList RenderWidgetGallery(const QString &out, bool english, bool skin)
 {
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("gallery.png");
-    const bool skin = app.arguments().contains(QStringLiteral("--skin"));
-    const bool english = app.arguments().contains(QStringLiteral("--english"));
-    InitVx9Resources();
-    LoadTheme(0);
-    if (english)
-        SetLanguage::instance()->setLanguage(1);
+    g_beforeShot.clear();
     std::unique_ptr<TestPictures> pictures;
     if (!skin) {
         pictures.reset(new TestPictures);
@@ -570,18 +588,27 @@ int main(int argc, char *argv[])
     spare.show();
 
     focused->setFocus();
-    QTimer::singleShot(300, [&] {
-        openBox->popupTop();
-        QTimer::singleShot(300, [&] {
-            for (const auto &f : qAsConst(g_beforeShot))
-                f();
-            const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-            const QPixmap own = window.grab();
-            shot.save(out);
-            own.save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-window.png")));
-            spare.grab().save(QString(out).replace(QStringLiteral(".png"), QStringLiteral("-spare.png")));
-            app.quit();
-        });
-    });
-    return app.exec();
+    settle(300);
+    openBox->popupTop();
+    settle(300);
+    for (const auto &f : qAsConst(g_beforeShot))
+        f();
+    g_beforeShot.clear();
+    // The screen shows what is painted, not what is asked for.
+    QApplication::processEvents();
+    QApplication::processEvents();
+
+    QStringList files;
+    const auto save = [&](const QPixmap &shot, const QString &file) {
+        if (shot.save(file))
+            files << file;
+    };
+    // The spare window is saved on its own: it does not fit on the screen
+    // beside the rest.
+    save(screenShot(window.frameGeometry() | clear.frameGeometry() | yesNo.frameGeometry()), out);
+    save(window.grab(), QString(out).replace(QStringLiteral(".png"), QStringLiteral("-window.png")));
+    save(spare.grab(), QString(out).replace(QStringLiteral(".png"), QStringLiteral("-spare.png")));
+    openBox->hidePopup();
+    g_pictures = nullptr;
+    return files;
 }

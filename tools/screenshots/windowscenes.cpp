@@ -1,0 +1,168 @@
+#include "windowscenes.h"
+
+#include "deviceimage.h"
+#include "globals.h"
+#include "imageedit.h"
+#include "language.h"
+#include "linksession.h"
+#include "linkstate.h"
+#include "loaddisplaydlg.h"
+#include "nvq370.h"
+#include "requestflags.h"
+#include "sendqueue.h"
+#include "simdevice.h"
+#include "simhelpers.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Slow enough that the read-all lasts well over a second, so the overlay is
+// caught past its fade-in with the ring part way.
+constexpr int kReportLatencyMs = 20;
+
+// The device of the whole run. It joins before the first window exists: a
+// device arriving later would link by itself before the unlinked picture.
+class DeviceHolder : public QObject
+{
+public:
+    using QObject::QObject;
+    ~DeviceHolder() override { device.Stop(); }
+    SimDevice device;
+};
+
+SimDevice *Device()
+{
+    static QPointer<DeviceHolder> holder;
+    if (!holder) {
+        auto *h = new DeviceHolder(qApp);
+        QString error;
+        if (!h->device.Start(QString(), &error)) {
+            qWarning("window scenes: the simulated device did not start: %s", qPrintable(error));
+            delete h;
+            return nullptr;
+        }
+        holder = h;
+    }
+    return &holder->device;
+}
+
+void Spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool SpinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        Spin(5);
+    return done();
+}
+
+void Switch(int language)
+{
+    g_Language = language;
+    SetLanguage::instance()->setLanguage(language);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+// The overlay is a window of its own over the main window.
+QImage WithOverlay(QWidget *window, QWidget *overlay)
+{
+    QImage shot = window->grab().toImage();
+    QPainter p(&shot);
+    p.drawPixmap(overlay->geometry().topLeft() - window->geometry().topLeft(), overlay->grab());
+    return shot;
+}
+
+} // namespace
+
+QStringList RenderWindowScenes(const QString &dir, bool english)
+{
+    SimDevice *device = Device();
+    if (!device)
+        return {};
+    SimDeviceState state = DistinctDeviceState();
+    // The shown source's volume away from the default too.
+    state.sys.master_volume[ImageEdit::MasterVolumeByte(state.sys.source) - 2] = 44;
+    device->SetState(state);
+    device->SetLatency(kReportLatencyMs);
+    QDir().mkpath(dir);
+    QStringList files;
+    const auto save = [&](const QImage &shot, const char *name) {
+        const QString file = QDir(dir).filePath(QLatin1String(name));
+        if (shot.save(file))
+            files << file;
+    };
+
+    const int language = english ? 1 : 2;
+    Switch(2);
+    // As main starts the program.
+    InitDefaultData();
+    ClearRequestFlags();
+    ClearSendQueue();
+    auto window = std::make_unique<NVQ370>();
+    qApp->installEventFilter(window.get());
+    window->move(0, 0);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    Switch(language);
+    Spin(300);
+    save(window->grab().toImage(), "unlinked.png");
+
+    // The loading picture is taken from inside the overlay's own loop, part
+    // way through the read-all.
+    LinkSession *link = window->Link();
+    int position = 0;
+    bool readAll = false;
+    QObject::connect(link, &LinkSession::submitPersent, window.get(), [&](int p) { position = p; });
+    QObject::connect(link, &LinkSession::reDataOver, window.get(), [&] { readAll = true; });
+    QImage loading;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        LoadDisplayDlg *overlay = window->LoadDisplay();
+        const int frames = link->FrameCount();
+        if (loading.isNull() && overlay && overlay->isVisible() && overlay->windowOpacity() >= 1.0 && frames > 0
+            && position * 5 >= frames * 2)
+            loading = WithOverlay(window.get(), overlay);
+    });
+    poll.start();
+    QTimer::singleShot(0, window.get(), &NVQ370::SLOT_AutoConnectUSB);
+    const bool linked = SpinUntil(
+        [&] { return readAll && g_USBLinked && !(window->LoadDisplay() && window->LoadDisplay()->isVisible()); },
+        30000);
+    poll.stop();
+    if (!linked || g_DevicePath != device->Path()) {
+        // Not the simulated device (a real one attached?) or no read-all.
+        qWarning("window scenes: no read-all from the simulated device (linked to \"%s\")", qPrintable(g_DevicePath));
+        window->SLOT_USB_UnLink(false);
+        return {};
+    }
+    if (loading.isNull()) {
+        qWarning("window scenes: the overlay was not seen during the read-all");
+        window->SLOT_USB_UnLink(false);
+        return {};
+    }
+    save(loading, "loading.png");
+    // The panels repaint and the first meter answers arrive.
+    Spin(500);
+    save(window->grab().toImage(), "linked.png");
+
+    window->SLOT_USB_UnLink(false);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return files;
+}

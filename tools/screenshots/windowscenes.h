@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The real main window against an in-process simulated device with a
+// distinct state, in the language given: unlinked.png (just shown),
+// loading.png (the loading overlay over the window during the read-all)
+// and linked.png (after it), written into dir. The English window is built
+// in Chinese and switched, so its pictures also show the retranslation.
+// The device joins the bus of $VX9_SIM_BUS (which must be private to this
+// run) on the first call and stays until the application ends. Returns the
+// files written; nothing on a failed link.
+QStringList RenderWindowScenes(const QString &dir, bool english);
