@@ -5,6 +5,8 @@
 // about-LANG.png (linked), bootsource-LANG.png, password-LANG.png (a code
 // typed, masked) and lock-LANG.png (the notice over the window, counting).
 
+#include "settings_gallery.h"
+
 #include "aboutdlg.h"
 #include "defaultsourcedlg.h"
 #include "encrypwd_dlg.h"
@@ -60,16 +62,21 @@ QPixmap shown(QWidget &w)
 
 } // namespace
 
-// Renders every picture of one language into out; returns false when a
-// file could not be written.
-bool RenderSettingsGallery(const QString &out, bool english)
+QStringList RenderSettingsGallery(const QString &out, bool english)
 {
+    QStringList files;
     const int language = english ? 1 : 2;
     g_Language = language;
     SetLanguage::instance()->setLanguage(language);
     const QString suffix = english ? QStringLiteral("-en.png") : QStringLiteral("-zh.png");
     bool ok = true;
-    const auto save = [&](const QPixmap &p, const QString &name) { ok = p.save(out + QLatin1Char('/') + name + suffix) && ok; };
+    const auto save = [&](const QPixmap &p, const QString &name) {
+        const QString file = out + QLatin1Char('/') + name + suffix;
+        if (p.save(file))
+            files.append(file);
+        else
+            ok = false;
+    };
 
     {
         Face window;
@@ -116,16 +123,5 @@ bool RenderSettingsGallery(const QString &out, bool english)
         lock.StartCountDown();
         save(shown(window), QStringLiteral("lock"));
     }
-    return ok;
-}
-
-int main(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    InitVx9Resources();
-    LoadTheme(0);
-    QDir().mkpath(out);
-    const bool ok = RenderSettingsGallery(out, false) && RenderSettingsGallery(out, true);
-    return ok ? 0 : 1;
+    return ok ? files : QStringList();
 }

@@ -9,6 +9,7 @@
 #include "outputs_gallery.h"
 #include "panel_shots.h"
 #include "presets_gallery.h"
+#include "settings_gallery.h"
 #include "widget_gallery.h"
 #include "windowscenes.h"
 // A later gallery's header joins here.
@@ -76,9 +77,9 @@ const Scene kScenes[] = {
     { "outputs", Outputs },
     { "delay", Delay },
     { "presets", RenderPresetScreens },
-    // Galleries of the firmware/ and settings/ screens join here, e.g.
+    { "settings", RenderSettingsGallery },
+    // The firmware screens' gallery joins here:
     // { "firmware", RenderFirmwareScreens },
-    // { "settings", <the settings gallery> },
     { "widgets", Widgets },
 };
 

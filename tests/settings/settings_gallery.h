@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The options menu open under its button, About (linked), the boot source
+// question, the password dialog with a masked code and the lock notice over
+// the window, in one language, into out as <what>-<zh|en>.png. Returns the
+// files written, or nothing when one could not be written.
+QStringList RenderSettingsGallery(const QString &out, bool english);
