@@ -364,6 +364,11 @@ NVQ370::UnlinkNotice NVQ370::EndLinkState(bool showDlg)
         updateFailed = true;
     }
     m_pLink->End();
+    {
+        // About must not show the version of a device that has gone.
+        SharedStateLock lock;
+        g_DevVersion.clear();
+    }
     ui->QLabel_CurEffName->clear();
     if (m_pLoadDisplay)
         m_pLoadDisplay->HideWidget();
@@ -753,6 +758,8 @@ void NVQ370::RetranslateUi()
     ui->QBtn_RL_Link->setTexts(tr("联调"), tr("联调"));
     ui->QBtn_CHLock->setTexts(tr("锁定输出"), tr("已锁定输出"));
     ui->QBtn_Mixer->setTexts(tr("混音"), QStringLiteral("EQ"));
+
+    ui->QB_Option_Menu->RetranslateUi();
 
     m_pMainGain->RetranslateUi();
     m_pInputSource->RetranslateUi();
