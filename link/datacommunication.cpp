@@ -402,9 +402,18 @@ bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payl
         emit submitPersent(progress);
 
     switch (header.reply) {
-    case REPLY_ACK:
+    case REPLY_ACK: {
+        const bool factoryReset = HeadIs(FRAME_WRITE, SYS_ID_FACTORY);
         PopFrame();
+        if (factoryReset) {
+            // The device now holds its defaults: read it all again, as the
+            // connect does, so the image and the shadows follow it and later
+            // edits are not compared against settings it no longer has.
+            QueueReadFrame(GROUP_SYS, SYS_ID_VERSION, 0, 0, 0);
+            emit factoryResetAcked();
+        }
         return true;
+    }
     case REPLY_DATA:
         if (group == GROUP_OUTPUT)
             StoreOutput(slot, chOrId, dataId, payload, n);
@@ -470,7 +479,7 @@ void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, in
     // it, but only as the answer to the version read: any other frame
     // answered with a version would queue the read-all again.
     if (id == SYS_ID_VERSION) {
-        if (HeadIsVersionRead())
+        if (HeadIs(FRAME_READ, SYS_ID_VERSION))
             CheckVersion(payload, n);
         return;
     }
@@ -509,13 +518,13 @@ void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, in
         std::memcpy(g_SysSent.tail, g_SysData.tail, sizeof g_SysSent.tail);
 }
 
-bool DataCommunication::HeadIsVersionRead() const
+// The head frame is a read or write (type) of system block id.
+bool DataCommunication::HeadIs(uint8_t type, int id) const
 {
     QByteArray head;
     if (!PeekHeadFrame(&head) || head.size() < FRAME_HEADER_SIZE)
         return false;
-    return uint8_t(head.at(4)) == FRAME_READ && uint8_t(head.at(7)) == GROUP_SYS
-        && uint8_t(head.at(8)) == SYS_ID_VERSION;
+    return uint8_t(head.at(4)) == type && uint8_t(head.at(7)) == GROUP_SYS && uint8_t(head.at(8)) == id;
 }
 
 void DataCommunication::CheckVersion(const uint8_t *payload, int n)

@@ -65,6 +65,9 @@ signals:
     void ReOpenUSB();
     void closeUpDateHex();
     void updateEffName();
+    // The device acknowledged the factory reset; the version read that
+    // starts the read-all is queued.
+    void factoryResetAcked();
 
 public slots:
     void SendSYSID(int mID);
@@ -97,7 +100,7 @@ private:
     void WaitForQueued(int timeoutMs);
     void LinkFailed();
     bool ShouldRun() const;
-    bool HeadIsVersionRead() const;
+    bool HeadIs(uint8_t type, int id) const;
 
     // Held by every slot a scanner request reaches: the request counts as
     // handled when the slot is done, its frames queued and the name applied,

@@ -79,6 +79,7 @@ void LinkSession::ConnectNormal(DataCommunication *comm, quint64 link)
     connect(comm, &DC::reLampDataOver, this, [this, link] { if (Current(link)) emit reLampDataOver(); });
     connect(comm, &DC::readOutAllData, this, [this, link] { if (Current(link)) emit readOutAllData(); });
     connect(comm, &DC::updateEffName, this, [this, link] { if (Current(link)) emit updateEffName(); });
+    connect(comm, &DC::factoryResetAcked, this, [this, link] { if (Current(link)) emit factoryResetAcked(); });
     // Queued even when the thread object emits them from its slots in the
     // UI thread: their receivers run nested modal loops.
     connect(comm, &DC::showProcessBar, this, [this, link] { if (Current(link)) emit showProcessBar(); },

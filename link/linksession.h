@@ -97,6 +97,7 @@ signals:
     void reLampDataOver();
     void readOutAllData();
     void updateEffName();
+    void factoryResetAcked();
     void showProcessBar();          // queued
     void submitPersent(int);        // queued
     void sendDownPresetFile(bool);  // queued

@@ -2,12 +2,12 @@
 #include "ui_encrypwd_dlg.h"
 
 #include "accesscode.h"
-#include "factoryresetwatch.h"
 
 #include "deviceimage.h"
 #include "language.h"
 #include "linkstate.h"
 #include "qmsgbox.h"
+#include "requestflags.h"
 
 #include <QRegularExpressionValidator>
 #include <QShortcut>
@@ -67,7 +67,7 @@ void EncryPwd_Dlg::on_QB_next_clicked()
         ShowMsgBox(tr("未找到设备！"), MsgKind_Warn, MsgBtn_OK, 2200);
         return;
     }
-    FactoryResetWatch::instance()->Raise();
+    g_ReqFactoryReset.store(1);
     accept();
 }
 

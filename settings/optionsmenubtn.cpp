@@ -2,12 +2,12 @@
 
 #include "aboutdlg.h"
 #include "defaultsourcedlg.h"
-#include "factoryresetwatch.h"
 
 #include "globals.h"
 #include "language.h"
 #include "linkstate.h"
 #include "qmsgbox.h"
+#include "requestflags.h"
 
 #include <QAction>
 #include <QMenu>
@@ -104,8 +104,9 @@ void OptionsMenuBtn::ResetFactoryFunc()
 {
     if (ShowMsgBox(tr("是否恢复出厂设置？"), MsgKind_Warn, MsgBtn_YesNo, 0) != 1)
         return;
+    // Once the device acknowledges it, the link reads the device again.
     if (g_USBLinked)
-        FactoryResetWatch::instance()->Raise();
+        g_ReqFactoryReset.store(1);
     else
         ShowMsgBox(tr("未找到设备！"), MsgKind_Warn, MsgBtn_OK, 2200);
 }

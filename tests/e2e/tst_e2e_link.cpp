@@ -4,7 +4,9 @@
 
 #include "linkharness.h"
 #include "scripteddevice.h"
+#include "testframe.h"
 
+#include "bufdataproce.h"
 #include "datacommunication.h"
 #include "deviceimage.h"
 #include "globals.h"
@@ -38,10 +40,7 @@ QList<int> Count(int from, int to)
     return out;
 }
 
-const QStringList kReadAll = QStringList { "R 9:2.0@0", "R 9:5.0@0", "R 9:6.0@0", "R 9:7.0@0", "R 9:52.0@0",
-                                           "R 9:8.0@0" }
-    + QStringList { "R 9:0.0@0", "R 9:0.0@1", "R 9:0.0@2", "R 9:0.0@3", "R 9:0.0@4", "R 9:0.0@5", "R 9:0.0@6" }
-    + Repeat(QStringLiteral("R 4:%1.119@0"), 0, 7);
+const QStringList kReadAll = ReadAllFrames();
 const QString kBracket = QStringLiteral("W 9:5.0@0");
 
 bool SameOutputs(const GroupData &a, const GroupData &b)
@@ -118,6 +117,8 @@ private slots:
     void timeouts();
     void answerRules_data();
     void answerRules();
+    void ackAfterWrite_data();
+    void ackAfterWrite();
     void scanWaitsForTheRequestsSlot();
     void editsMadeMeanwhileAreSent_data();
     void editsMadeMeanwhileAreSent();
@@ -280,7 +281,9 @@ void TestE2ELink::sequences_data()
     for (int s = 1; s <= 6; ++s)
         six += Repeat(QStringLiteral("R 4:%1.119@") + QString::number(s), 0, 7);
     QTest::newRow("read six machine presets") << Op::ReadSixPresets << six << Count(1, 48);
-    QTest::newRow("factory reset") << Op::FactoryReset << QStringList { "W 9:96.0@0" } << QList<int>();
+    // The device holds its defaults then: the program reads it all again.
+    QTest::newRow("factory reset")
+        << Op::FactoryReset << QStringList { "W 9:96.0@0", "R 9:4.0@0" } + kReadAll << Count(1, 21);
     QTest::newRow("unlock") << Op::Unlock << QStringList { "W 9:28.0@0" } << QList<int>();
     QStringList mixes;
     for (int ch = 0; ch < 8; ++ch)
@@ -439,6 +442,8 @@ void TestE2ELink::sequences()
     }
     case Op::FactoryReset:
         QCOMPARE(dev.factoryResets, 1);
+        QCOMPARE(m_link->processBarRanges, QList<int> { 21 });
+        QTRY_COMPARE(m_link->reDataOverCount, reDataBefore + 1);
         break;
     case Op::Unlock:
         QCOMPARE(dev.unlocks, 1);
@@ -749,6 +754,62 @@ void TestE2ELink::answerRules()
         QCOMPARE(g_SysData.source, uint8_t(0x22));
         break;
     }
+}
+
+QStringList DescribeQueue()
+{
+    SharedStateLock lock;
+    QStringList out;
+    for (const QByteArray &f : qAsConst(g_SendList))
+        out.append(DescribeFrame(f));
+    return out;
+}
+
+// What an acknowledgement leaves in the queue, fed to the answer handling
+// directly: only the acknowledged factory reset queues the version read that
+// starts the read-all, behind whatever was waiting.
+void TestE2ELink::ackAfterWrite_data()
+{
+    QTest::addColumn<QStringList>("queued");   // before; the head gets the 'Q'
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("factory reset") << QStringList { "W 9:96.0@0" } << QStringList { "R 9:4.0@0" };
+    QTest::newRow("factory reset, an edit behind it")
+        << QStringList { "W 9:96.0@0", "W 4:3.31@0" } << QStringList { "W 4:3.31@0", "R 9:4.0@0" };
+    QTest::newRow("unlock") << QStringList { "W 9:28.0@0" } << QStringList();
+    QTest::newRow("bracket") << QStringList { "W 9:5.0@0" } << QStringList();
+    QTest::newRow("preset name") << QStringList { "W 9:0.0@0" } << QStringList();
+    QTest::newRow("output item") << QStringList { "W 4:3.31@0" } << QStringList();
+    QTest::newRow("id 96 of the outputs") << QStringList { "W 4:96.0@0" } << QStringList();
+    QTest::newRow("a read of block 96") << QStringList { "R 9:96.0@0" } << QStringList();
+    QTest::newRow("nothing queued") << QStringList() << QStringList();
+}
+
+void TestE2ELink::ackAfterWrite()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(QStringList, left);
+
+    DataCommunication comm;   // its thread never runs
+    QSignalSpy acked(&comm, &DataCommunication::factoryResetAcked);
+    for (const QString &f : queued) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^([WR]) (\\d+):(\\d+)\\.(\\d+)@(\\d+)$")).match(f);
+        QVERIFY(m.hasMatch());
+        const int group = m.captured(2).toInt(), id = m.captured(3).toInt(), dataId = m.captured(4).toInt();
+        const int slot = m.captured(5).toInt();
+        if (m.captured(1) == QLatin1String("W"))
+            QVERIFY(QueueWriteFrame(group, id, dataId, slot, false, 0));
+        else
+            QVERIFY(QueueReadFrame(group, id, dataId, slot, 0));
+    }
+    QCOMPARE(DescribeQueue(), queued);
+    // With nothing queued, the device acknowledges a reset nobody sent.
+    QByteArray head = TestFrame(FRAME_WRITE, 0, GROUP_SYS, SYS_ID_FACTORY, 0, QByteArray(8, '\0'));
+    PeekHeadFrame(&head);
+    QByteArray report = ScriptedDevice::Report(ScriptedDevice::Answer(REPLY_ACK, head, QByteArray(8, '\0')));
+    QVERIFY(comm.FrameObject()->ReadReport(reinterpret_cast<uint8_t *>(report.data())));
+    QCOMPARE(DescribeQueue(), left);
+    QCOMPARE(acked.count(), left.contains(QStringLiteral("R 9:4.0@0")) ? 1 : 0);
 }
 
 // Spins until cond holds or timeoutMs pass; the result is cond's last value.

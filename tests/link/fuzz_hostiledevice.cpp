@@ -5,7 +5,8 @@
 //     addresses (nothing at all for 'Q', 'R' and unknown codes);
 //   - without a checked answer nothing has changed;
 //   - the send queue grows only by the read-all, only in answer to the
-//     version read, and never past its cap.
+//     version read, and never past its cap; an acknowledged factory reset
+//     gives way to the version read at the queue's end.
 //
 // The input is a run of records, each a control byte and what it asks for:
 //   bit 7      a raw report: the next 64 bytes as they are
@@ -17,7 +18,8 @@
 //              text the program accepts. The reply byte's low two bits pick
 //              'Q', 'S', 'R' or the byte itself; the group byte's 3, 4, 9 or
 //              itself.
-//   bit 5      first the connect starts again (the version read is queued)
+//   bit 5      first the queue starts again: with the version read (the
+//              connect) when bit 4 is set, else with the factory-reset write
 
 #include "bufdataproce.h"
 #include "datacommunication.h"
@@ -26,6 +28,7 @@
 #include "protocol.h"
 #include "requestflags.h"
 #include "sendqueue.h"
+#include "sharedstate.h"
 #include "wholeimage.h"
 
 #include <cstdint>
@@ -49,11 +52,21 @@ void require(bool ok)
         std::abort();
 }
 
-bool headIsVersionRead()
+bool isSystem(const QByteArray &frame, uint8_t type, int id)
+{
+    return uint8_t(frame.at(4)) == type && uint8_t(frame.at(7)) == GROUP_SYS && uint8_t(frame.at(8)) == id;
+}
+
+bool headIs(uint8_t type, int id)
 {
     QByteArray head;
-    return PeekHeadFrame(&head) && uint8_t(head.at(4)) == FRAME_READ && uint8_t(head.at(7)) == GROUP_SYS
-        && uint8_t(head.at(8)) == SYS_ID_VERSION;
+    return PeekHeadFrame(&head) && isSystem(head, type, id);
+}
+
+bool tailIsVersionRead()
+{
+    SharedStateLock lock;
+    return !g_SendList.isEmpty() && isSystem(g_SendList.last(), FRAME_READ, SYS_ID_VERSION);
 }
 
 // What the answer with this header may change, taken over from after into
@@ -143,8 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Input in { data, size };
     while (!in.empty()) {
         const uint8_t control = in.take();
-        if (control & 0x20)
+        if ((control & 0x30) == 0x30) {
             comm.StartReadVersion();
+        } else if (control & 0x20) {
+            ClearSendQueue();
+            comm.SendSYSID(SYS_ID_FACTORY);
+        }
         std::vector<uint8_t> stream;
         if (control & 0x80) {
             for (int i = 0; i < FRAME_REPORT_DATA; ++i)
@@ -157,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (size_t at = 0; at < stream.size(); at += FRAME_REPORT_DATA) {
             const WholeImage before = WholeImage::Take();
             const int queuedBefore = SendQueueSize();
-            const bool versionHead = headIsVersionRead();
+            const bool versionHead = headIs(FRAME_READ, SYS_ID_VERSION);
+            const bool resetHead = headIs(FRAME_WRITE, SYS_ID_FACTORY);
             g_RxHeader.length = 0xFFFF;   // no checked frame has this length
 
             uint8_t report[FRAME_REPORT_SIZE] = {};
@@ -171,7 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 allowAddressed(g_RxHeader, after, &expected);
             require(expected == after);
             require(queued <= SEND_QUEUE_CAP);
+            const bool resetAcked = resetHead && g_RxHeader.length != 0xFFFF && g_RxHeader.reply == REPLY_ACK;
             require(queued <= queuedBefore || (versionHead && queued == queuedBefore + 20));
+            if (resetAcked)
+                require(queued == queuedBefore && tailIsVersionRead());
         }
     }
     return 0;

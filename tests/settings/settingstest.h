@@ -3,7 +3,6 @@
 // What the settings tests share: messages answered and recorded without a
 // modal loop, and a clean start (Chinese, nothing stored, nothing raised).
 
-#include "factoryresetwatch.h"
 #include "msgpresenter.h"
 #include "qmsgbox.h"
 
@@ -76,9 +75,6 @@ inline void ResetSettingsState()
         g_DevVersion.clear();
     }
     g_USBLinked = 0;
-    // A watch left from before ends at its next look, seeing no link.
-    if (!QTest::qWaitFor([] { return !FactoryResetWatch::instance()->isWatching(); }, 1000))
-        qWarning("the reset watch is still running");
 }
 
 // Runs `check` on the modal dialog that `open` starts, then closes it.

@@ -2,7 +2,6 @@
 
 #include "accesscode.h"
 #include "encrypwd_dlg.h"
-#include "factoryresetwatch.h"
 
 #include "resources.h"
 #include "theme.h"
@@ -167,7 +166,6 @@ void TstEncryPwd::next()
     }
     QCOMPARE(dlg.result() == QDialog::Accepted, accepted);
     QCOMPARE(int(g_ReqFactoryReset), accepted ? 1 : 0);
-    QCOMPARE(FactoryResetWatch::instance()->isWatching(), accepted);
 }
 
 void TstEncryPwd::keysActAlike_data()

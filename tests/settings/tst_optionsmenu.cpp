@@ -4,7 +4,6 @@
 #include "aboutdlg.h"
 #include "defaultsourcedlg.h"
 #include "encrypwd_dlg.h"
-#include "factoryresetwatch.h"
 #include "nopowerfrom.h"
 #include "optionsmenubtn.h"
 #include "settingsimage.h"
@@ -49,8 +48,6 @@ private slots:
     void factoryResetQuestion_data();
     void factoryResetQuestion();
     void factoryResetFrame();
-    void resetWatch_data();
-    void resetWatch();
 
     void bootSource_data();
     void bootSource();
@@ -347,7 +344,6 @@ void TstOptionsMenu::factoryResetQuestion()
         QCOMPARE(msgs.shown.at(1).autoCloseMs, 2200);
     }
     QCOMPARE(int(g_ReqFactoryReset), flag);
-    QCOMPARE(FactoryResetWatch::instance()->isWatching(), flag == 1);
     // Nothing else was asked of the device.
     QCOMPARE(int(g_ReqUnlock), 0);
     QCOMPARE(int(g_ReqBulk), 0);
@@ -376,67 +372,6 @@ void TstOptionsMenu::factoryResetFrame()
     QByteArray frame;
     QVERIFY(PeekHeadFrame(&frame));
     QCOMPARE(frame.toHex(), TestFrame(FRAME_WRITE, 0, GROUP_SYS, SYS_ID_FACTORY, 0, QByteArray(8, '\0')).toHex());
-}
-
-// The watch against the send queue as the link leaves it; each step is
-// (what happens, whether the watch has reported by then).
-void TstOptionsMenu::resetWatch_data()
-{
-    QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QList<int>>("reported");
-
-    // take: the scanner takes the flag; reset / poll / version: that frame
-    // is queued; pop: the head frame is answered; unlink: the link is lost.
-    QTest::newRow("queued, then answered") << QStringList { "take", "reset", "pop" } << QList<int> { 0, 0, 1 };
-    QTest::newRow("answered between two looks") << QStringList { "take", "poll" } << QList<int> { 0, 1 };
-    QTest::newRow("on its way: empty queue") << QStringList { "take" } << QList<int> { 0 };
-    QTest::newRow("not taken yet") << QStringList { "poll", "pop" } << QList<int> { 0, 0 };
-    QTest::newRow("link lost before the answer") << QStringList { "take", "reset", "unlink", "pop" }
-                                                 << QList<int> { 0, 0, 0, 0 };
-    QTest::newRow("a new link reads anyway") << QStringList { "take", "version" } << QList<int> { 0, 0 };
-}
-
-void TstOptionsMenu::resetWatch()
-{
-    QFETCH(QStringList, steps);
-    QFETCH(QList<int>, reported);
-
-    g_USBLinked = 1;
-    FactoryResetWatch *watch = FactoryResetWatch::instance();
-    QSignalSpy acks(watch, &FactoryResetWatch::acknowledged);
-    watch->Raise();
-    QCOMPARE(int(g_ReqFactoryReset), 1);
-    for (int i = 0; i < steps.size(); ++i) {
-        const QString &s = steps.at(i);
-        if (s == QLatin1String("take"))
-            g_ReqFactoryReset.exchange(0);
-        else if (s == QLatin1String("reset"))
-            QueueWriteFrame(GROUP_SYS, SYS_ID_FACTORY, 0, 0, false, 0);
-        else if (s == QLatin1String("poll"))
-            QueueReadFrame(GROUP_SYS, SYS_ID_LAMP, 0, 0, 0);
-        else if (s == QLatin1String("version"))
-            QueueReadFrame(GROUP_SYS, SYS_ID_VERSION, 0, 0, 0);
-        else if (s == QLatin1String("pop"))
-            PopFrame();
-        else if (s == QLatin1String("unlink"))
-            g_USBLinked = 0;
-        QTest::qWait(5 * FactoryResetWatch::PollMs);
-        QVERIFY2(acks.count() == reported.at(i), qPrintable(QStringLiteral("after %1: %2").arg(s).arg(acks.count())));
-    }
-    // A report comes with the version read queued behind what was there,
-    // which starts the connect's read-all.
-    QByteArray last;
-    {
-        SharedStateLock lock;
-        if (!g_SendList.isEmpty())
-            last = g_SendList.last();
-    }
-    const bool versionLast = last.size() > 8 && uint8_t(last.at(4)) == FRAME_READ
-        && uint8_t(last.at(7)) == GROUP_SYS && uint8_t(last.at(8)) == SYS_ID_VERSION;
-    QCOMPARE(versionLast, reported.last() == 1 || steps.last() == QLatin1String("version"));
-    g_USBLinked = 0;
-    QTRY_VERIFY(!watch->isWatching());
-    QCOMPARE(acks.count(), reported.last());
 }
 
 void TstOptionsMenu::bootSource_data()

@@ -6,7 +6,6 @@
 #include "aboutdlg.h"
 #include "defaultsourcedlg.h"
 #include "encrypwd_dlg.h"
-#include "factoryresetwatch.h"
 #include "optionsmenubtn.h"
 #include "settingsimage.h"
 
@@ -80,7 +79,7 @@ void TstSettingsDevice::factoryResetReadsTheDeviceAgain()
     QVERIFY(link.LinkAndRead());
     QCOMPARE(int(g_SysData.boot_source), 5);   // the device's own settings arrived
     const int framesBefore = link.FramesWithoutPolls().size();
-    QSignalSpy acks(FactoryResetWatch::instance(), &FactoryResetWatch::acknowledged);
+    QSignalSpy acks(&link.Session(), &LinkSession::factoryResetAcked);
 
     MsgRecorder msgs(1);
     if (password) {
@@ -101,14 +100,8 @@ void TstSettingsDevice::factoryResetReadsTheDeviceAgain()
     QCOMPARE(link.Device().State().factoryResets, 1);
 
     // The reset as the device received it, then the connect's reads.
-    const QStringList after = link.FramesWithoutPolls().mid(framesBefore);
-    QVERIFY2(after.size() >= 23, qPrintable(after.join(QLatin1Char(' '))));
-    const int reset = after.indexOf(QStringLiteral("W 9:96.0@0"));
-    QVERIFY2(reset >= 0, qPrintable(after.join(QLatin1Char(' '))));
-    const int versionRead = after.indexOf(QStringLiteral("R 9:4.0@0"));
-    QVERIFY2(versionRead > reset, qPrintable(after.join(QLatin1Char(' '))));
-    QCOMPARE(after.mid(versionRead + 1).filter(QStringLiteral(".119@0")).size(), OUTPUT_COUNT);
-    QCOMPARE(after.count(QStringLiteral("W 9:96.0@0")), 1);
+    QCOMPARE(link.FramesWithoutPolls().mid(framesBefore),
+             QStringList({ "W 9:96.0@0", "R 9:4.0@0" }) + ReadAllFrames());
     for (const SimFrameRecord &r : link.Device().ReceivedFrames()) {
         if (DescribeFrame(r.frame) == QLatin1String("W 9:96.0@0"))
             QCOMPARE(r.frame.toHex(), TestFrame(FRAME_WRITE, 0, GROUP_SYS, SYS_ID_FACTORY, 0, QByteArray(8, '\0')).toHex());

@@ -15,6 +15,16 @@ QString DescribeFrame(const QByteArray &frame)
     return QStringLiteral("%1 %2:%3.%4@%5").arg(type).arg(b(7)).arg(b(8)).arg(b(9)).arg(b(6));
 }
 
+QStringList ReadAllFrames()
+{
+    QStringList out { "R 9:2.0@0", "R 9:5.0@0", "R 9:6.0@0", "R 9:7.0@0", "R 9:52.0@0", "R 9:8.0@0" };
+    for (int slot = 0; slot <= 6; ++slot)
+        out << QStringLiteral("R 9:0.0@%1").arg(slot);
+    for (int ch = 0; ch < 8; ++ch)
+        out << QStringLiteral("R 4:%1.119@0").arg(ch);
+    return out;
+}
+
 SimDeviceState DistinctDeviceState()
 {
     SimDeviceState s;

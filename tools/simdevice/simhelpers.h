@@ -8,11 +8,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // One frame as the tests name it: "W 4:3.31@0" is a write to group 4,
 // channel or id 3, data id 31, slot 0; "R" a read.
 QString DescribeFrame(const QByteArray &frame);
 extern const QString kMeterPoll;   // "R 9:3.0@0"
+// The connect's 21 reads that follow an accepted version, in their order.
+QStringList ReadAllFrames();
 
 // A varied device state.
 SimDeviceState DistinctDeviceState();
