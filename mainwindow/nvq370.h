@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -134,6 +135,8 @@ private:
     // through it.
     EQFilter *m_pEQModel;
     QTimer m_LampHoldTimer;
+    QPixmap m_Face;
+    QString m_FacePath;
     int m_PressX = 0;
     int m_PressY = 0;
     int m_WindowX = 0;
