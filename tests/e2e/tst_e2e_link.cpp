@@ -119,6 +119,8 @@ private slots:
     void answerRules_data();
     void answerRules();
     void scanWaitsForTheRequestsSlot();
+    void idlePollsKeepTheirFrameAndPause();
+    void editDuringAPollGoesOutNext();
     void editsMadeMeanwhileAreSent_data();
     void editsMadeMeanwhileAreSent();
     void systemEditDuringTheReadAllIsSent();
@@ -790,6 +792,58 @@ void TestE2ELink::scanWaitsForTheRequestsSlot()
     while (!after.isEmpty() && after.first() == kMeterPoll)
         after.removeFirst();   // polls from before the edit was seen
     QCOMPARE(after.mid(0, 3), (QStringList { "W 4:0.4@0", "W 9:0.0@0", "W 9:7.0@0" }));
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::idlePollsKeepTheirFrameAndPause()
+{
+    // With nothing to send, each cycle polls the meters with the same read
+    // of system block 3, and the device still gets its pause after every
+    // answer.
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    QVERIFY(m_link->WaitForMoreFrames(2, 5000));
+    const int before = m_link->Device().ReceivedFrames().size();
+    QElapsedTimer polling;
+    polling.start();
+    constexpr int kPolls = 20;
+    QVERIFY(m_link->WaitForMoreFrames(kPolls, 5000));
+    // Twenty polls span at least nineteen whole pauses.
+    QVERIFY2(polling.elapsed() >= (kPolls - 1) * DataCommunication::CyclePauseMs,
+             qPrintable(QString::number(polling.elapsed())));
+
+    QByteArray poll = QByteArray::fromHex("939393eea20100090300000008000000000000000000");
+    uint8_t x = 0;
+    for (int i = 4; i < poll.size(); ++i)
+        x ^= uint8_t(poll.at(i));
+    poll.append(char(x));
+    poll.append(char(0xAA));
+    const QVector<SimFrameRecord> frames = m_link->Device().ReceivedFrames();
+    for (int i = before; i < frames.size(); ++i)
+        QCOMPARE(frames.at(i).frame.toHex(' '), poll.toHex(' '));
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::editDuringAPollGoesOutNext()
+{
+    // An edit made while the device is still answering a poll is the very
+    // next frame, before any further poll.
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    QVERIFY(m_link->WaitForMoreFrames(2, 5000));
+    m_link->Device().SetLatency(60);
+    QVERIFY(m_link->WaitForMoreFrames(1, 5000));
+    const int inFlight = m_link->Device().ReceivedFrames().size();
+    {
+        SharedStateLock lock;
+        g_CurGroup.output[3].gain = 421;
+    }
+    QVERIFY(WaitFor([&] { return m_link->Frames().size() > inFlight; }, 5000));
+    const QStringList frames = m_link->Frames();
+    QCOMPARE(frames.at(inFlight - 1), kMeterPoll);
+    QCOMPARE(frames.at(inFlight), QStringLiteral("W 4:3.31@0"));
     QCOMPARE(m_link->closedCount, 0);
 }
 
