@@ -492,13 +492,22 @@ void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, in
         return;
     }
     case SYS_ID_LAMP: {
+        bool live;
         {
             SharedStateLock lock;
             const int count = qMin(n, LAMP_COUNT);
             for (int i = 0; i < count; ++i)
                 g_LampData[i] = payload[i];
+            const LampLiveDiff differs = DiffLampLive();
+            live = differs.source || differs.volume;
         }
-        emit reLampDataOver();
+        // The window takes only the device's source, volumes and sound-on
+        // from the answer, and does nothing while they equal the image (a
+        // hold that ends with them still different is seen at the next
+        // answer). Most answers change nothing: not waking the UI thread
+        // for them halves the processor use of an idle link.
+        if (live)
+            emit reLampDataOver();
         return;
     }
     default:

@@ -58,6 +58,8 @@ signals:
     void readSysDataOver();
     void readOutDataOver();
     void readOutAllData();
+    // A meter answer was stored whose source, master volumes or sound-on
+    // differ from the image; answers that only carry levels emit nothing.
     void reLampDataOver();
     void reDataOver();
     void sendDownPresetFile(bool);

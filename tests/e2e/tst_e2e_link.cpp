@@ -121,6 +121,8 @@ private slots:
     void scanWaitsForTheRequestsSlot();
     void idlePollsKeepTheirFrameAndPause();
     void editDuringAPollGoesOutNext();
+    void meterAnswerSignalsTheDevicesOwnChanges_data();
+    void meterAnswerSignalsTheDevicesOwnChanges();
     void editsMadeMeanwhileAreSent_data();
     void editsMadeMeanwhileAreSent();
     void systemEditDuringTheReadAllIsSent();
@@ -167,7 +169,9 @@ void TestE2ELink::connectReadsEverything()
     QCOMPARE(m_link->reDataOverCount, 1);
     QCOMPARE(m_link->processBarRanges, QList<int> { 21 });
     QCOMPARE(m_link->progress, Count(1, 21));
-    QTRY_VERIFY(m_link->lampCount > 0);
+    // The meter answers carry the source and volumes just read: nothing
+    // for the window to take, so no signal.
+    QCOMPARE(m_link->lampCount, 0);
     QCOMPARE(m_link->closedCount, 0);
 
     SharedStateLock lock;
@@ -844,6 +848,58 @@ void TestE2ELink::editDuringAPollGoesOutNext()
     const QStringList frames = m_link->Frames();
     QCOMPARE(frames.at(inFlight - 1), kMeterPoll);
     QCOMPARE(frames.at(inFlight), QStringLiteral("W 4:3.31@0"));
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::meterAnswerSignalsTheDevicesOwnChanges_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("source") << 0;
+    QTest::newRow("volume of source 5") << 1;
+    QTest::newRow("sound on") << 2;
+}
+
+void TestE2ELink::meterAnswerSignalsTheDevicesOwnChanges()
+{
+    // A change made at the device itself reaches the window with every
+    // meter answer until the image has it, and only then stops.
+    QFETCH(int, field);
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    QVERIFY(m_link->WaitForMoreFrames(3, 5000));
+    QCOMPARE(m_link->lampCount, 0);
+
+    SimDeviceState state = m_link->Device().State();
+    const auto change = [field](SysData &sys) {
+        if (field == 0)
+            sys.source = sys.source == 5 ? 1 : 5;
+        else if (field == 1)
+            sys.master_volume[7 - 2] = uint8_t(sys.master_volume[7 - 2] == 40 ? 41 : 40);
+        else
+            sys.sound_on = sys.sound_on ? 0 : 1;
+    };
+    change(state.sys);
+    m_link->Device().SetState(state);
+    QVERIFY(m_link->WaitForMoreFrames(4, 5000));
+    QVERIFY2(m_link->lampCount >= 2, qPrintable(QString::number(m_link->lampCount)));
+
+    // The window's slot takes the values into the image (and the scanner
+    // writes them back as they are).
+    {
+        SharedStateLock lock;
+        change(g_SysData);
+    }
+    QVERIFY(m_link->WaitForMoreFrames(3, 5000));
+    const int taken = m_link->lampCount;
+    QVERIFY(m_link->WaitForMoreFrames(5, 5000));
+    QCOMPARE(m_link->lampCount, taken);
+    const SysData device = m_link->Device().State().sys;
+    {
+        SharedStateLock lock;
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_SysData), SYS_HELD_SIZE).toHex(),
+                 QByteArray(reinterpret_cast<const char *>(&device), SYS_HELD_SIZE).toHex());
+    }
     QCOMPARE(m_link->closedCount, 0);
 }
 
