@@ -192,14 +192,21 @@ public:
     }
 
     // The UI thread is about to make the edit: from now on the write of
-    // block 2 with value at payload byte is what it waits for.
-    void Expect(int byte, int value)
+    // block 2 with value at payload byte is what it waits for; its arrival
+    // ends loop (until Forget).
+    void Expect(int byte, int value, QEventLoop *loop)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_byte = byte;
         m_value = value;
         m_arrivedMs = -1;
+        m_loop = loop;
         m_t0 = Clock::now();
+    }
+    void Forget()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_loop = nullptr;
     }
     // Milliseconds from Expect to the frame, or -1 while it has not come.
     double ArrivedMs()
@@ -230,6 +237,8 @@ private:
                 if (DescribeFrame(f.frame) == QLatin1String("W 9:2.0@0") && f.frame.size() > kFrameHeader + m_byte
                     && uint8_t(f.frame.at(kFrameHeader + m_byte)) == m_value) {
                     m_arrivedMs = std::chrono::duration<double, std::milli>(now - m_t0).count();
+                    if (m_loop)
+                        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
                     break;
                 }
             }
@@ -241,6 +250,7 @@ private:
     int m_byte = -1;
     int m_value = 0;
     double m_arrivedMs = -1;
+    QEventLoop *m_loop = nullptr;
     Clock::time_point m_t0;
     std::atomic<int> m_count { 0 };
     std::atomic<bool> m_stop { false };
@@ -292,13 +302,21 @@ bool DragLatencies(Window &w, FrameWatch &watch, std::vector<double> *out)
         const int byte = ImageEdit::MasterVolumeByte(ImageEdit::Source());
         if (byte < 0)
             return false;
-        watch.Expect(byte, target);
+        // The UI thread sleeps in its event loop until the frame is there,
+        // as it does between a user's events: no polling keeps it awake.
+        QEventLoop wait;
+        QTimer::singleShot(2000, &wait, &QEventLoop::quit);
+        watch.Expect(byte, target, &wait);
         QTest::mouseMove(slider, QPoint(slider->handleCentre(target), y));
         if (slider->value() != target || ImageEdit::MasterVolume() != target) {
+            watch.Forget();
             std::fprintf(stderr, "bench_window: the drag did not reach %d (at %d)\n", target, slider->value());
             return false;
         }
-        if (!SpinUntil(2000, [&] { return watch.ArrivedMs() >= 0; })) {
+        if (watch.ArrivedMs() < 0)
+            wait.exec();
+        watch.Forget();
+        if (watch.ArrivedMs() < 0) {
             std::fprintf(stderr, "bench_window: the edit to %d did not reach the device\n", target);
             return false;
         }
