@@ -70,6 +70,8 @@ void Spin(int ms)
     loop.exec();
 }
 
+// Checks every 10 ms: times are taken where things happen, and the UI
+// thread is left asleep in between, as in the program.
 template <class Pred>
 bool SpinUntil(int ms, Pred done)
 {
@@ -77,7 +79,7 @@ bool SpinUntil(int ms, Pred done)
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        Spin(1);
+        Spin(10);
     }
     return true;
 }
