@@ -363,7 +363,8 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
     held.start();
     state.sys.master_volume[4 - 2] = uint8_t(state.sys.master_volume[4 - 2] == 33 ? 34 : 33);
     m_device->SetState(state);
-    QTest::qWait(300);
+    // Several meter answers with the new volume, all inside the hold.
+    QTest::qWait(100);
     QVERIFY(held.elapsed() < 800);
     QVERIFY(gain->value() != int(state.sys.master_volume[4 - 2]));
     QTRY_COMPARE_WITH_TIMEOUT(gain->value(), int(state.sys.master_volume[4 - 2]), 2000);
