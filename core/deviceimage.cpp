@@ -12,6 +12,17 @@ SysData g_SysData;
 SysData g_SysSent;
 int g_LampData[LAMP_COUNT];
 
+LampLiveDiff DiffLampLive()
+{
+    const auto lampByte = [](int i) { return static_cast<uint8_t>(g_LampData[i]); };
+    LampLiveDiff d;
+    d.source = g_SysData.source != lampByte(LAMP_SOURCE);
+    d.volume = g_SysData.sound_on != lampByte(LAMP_SOUND_ON);
+    for (int b = LAMP_VOLUME_FIRST; b <= LAMP_VOLUME_LAST && !d.volume; ++b)
+        d.volume = g_SysData.master_volume[b - LAMP_VOLUME_FIRST] != lampByte(b);
+    return d;
+}
+
 GroupData g_EQByPassGroup;
 GroupData g_EQSaveGroup;
 GroupData g_EQEditGroup;

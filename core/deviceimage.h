@@ -224,6 +224,20 @@ extern SysData g_SysData;
 extern SysData g_SysSent;
 extern int g_LampData[LAMP_COUNT];
 
+// The device's own values in its meter answer: the input source (entry 0),
+// the master volumes (entries 2..7, block 2 bytes 2..7) and sound-on
+// (entry 14). Which of them differ from the working image; the caller holds
+// the SharedStateLock.
+constexpr int LAMP_SOURCE = 0;
+constexpr int LAMP_VOLUME_FIRST = 2;
+constexpr int LAMP_VOLUME_LAST = 7;
+constexpr int LAMP_SOUND_ON = 14;
+struct LampLiveDiff {
+    bool source = false;
+    bool volume = false;   // a master volume or sound-on
+};
+LampLiveDiff DiffLampLive();
+
 // UI thread only.
 extern GroupData g_EQByPassGroup;
 extern GroupData g_EQSaveGroup;

@@ -1,7 +1,5 @@
 #include "bufdataproce.h"
 
-#include "changescanner.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -148,7 +146,11 @@ void BufDataProce::ResetReceive()
 
 int BufDataProce::ScanChangedData()
 {
-    const ScanResult result = FindNextChange();
+    return EmitRequests(FindNextChange());
+}
+
+int BufDataProce::EmitRequests(const ScanResult &result)
+{
     for (int i = 0; i < result.count; ++i) {
         const ScanRequest &q = result.requests[i];
         switch (q.signal) {

@@ -11,6 +11,7 @@
 // test's own thread they are delivered directly, so the scanner and the
 // assembly need no thread to be tested.
 
+#include "changescanner.h"
 #include "dataframe.h"
 
 #include <QObject>
@@ -68,6 +69,8 @@ public:
     // One scan of the request flags and the image; emits its requests and
     // returns how many it emitted.
     int ScanChangedData();
+    // Emits the requests of a scan already made, in order; returns how many.
+    int EmitRequests(const ScanResult &result);
 
 signals:
     void sendSYSData(int id);

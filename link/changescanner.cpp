@@ -187,6 +187,12 @@ ScanResult FindNextChange()
     return r;
 }
 
+bool IsMeterPollOnly(const ScanResult &result)
+{
+    return result.count == 1 && result.requests[0].signal == ScanSignal::SysData
+        && result.requests[0].a == SYS_ID_LAMP;
+}
+
 bool ApplyCustomName()
 {
     if (!g_ParamChanged.exchange(0))

@@ -45,6 +45,9 @@ struct ScanResult {
 
 ScanResult FindNextChange();
 
+// True when the scan found nothing to do: its one request is the meter poll.
+bool IsMeterPollOnly(const ScanResult &result);
+
 // The "Custom" renaming after a single item write has been queued (UI thread):
 // when g_ParamChanged was set, takes it, clears the current machine preset,
 // names the working image g_CustomName and raises g_ReqSendEffName. Returns

@@ -365,9 +365,17 @@ void DataCommunication::NormalCycle()
             WaitLinkWake(seen, kRequestWaitMs);
             return;
         }
+        const ScanResult scan = FindNextChange();
+        if (IsMeterPollOnly(scan)) {
+            // Nothing changed: the poll is queued here, the very frame
+            // SendSYSID would queue, without two thread switches through the
+            // UI thread for every poll.
+            QueueReadFrame(GROUP_SYS, SYS_ID_LAMP, 0, 0, 0);
+            return;
+        }
         // A slot may count its request as handled before this adds it; only
         // this thread compares the two counts, and only after the add.
-        m_nRequestsPosted.fetch_add(m_pBufData->ScanChangedData());
+        m_nRequestsPosted.fetch_add(m_pBufData->EmitRequests(scan));
         // The pause gives the UI thread time to turn the request into a
         // frame; it ends as soon as the frame is queued. The device still
         // gets the full pause after every frame it answers.
@@ -493,13 +501,22 @@ void DataCommunication::StoreSystem(int slot, int id, const uint8_t *payload, in
         return;
     }
     case SYS_ID_LAMP: {
+        bool live;
         {
             SharedStateLock lock;
             const int count = qMin(n, LAMP_COUNT);
             for (int i = 0; i < count; ++i)
                 g_LampData[i] = payload[i];
+            const LampLiveDiff differs = DiffLampLive();
+            live = differs.source || differs.volume;
         }
-        emit reLampDataOver();
+        // The window takes only the device's source, volumes and sound-on
+        // from the answer, and does nothing while they equal the image (a
+        // hold that ends with them still different is seen at the next
+        // answer). Most answers change nothing: not waking the UI thread
+        // for them halves the processor use of an idle link.
+        if (live)
+            emit reLampDataOver();
         return;
     }
     default:

@@ -4,7 +4,8 @@
 // the send queue as HID reports, waits for the device's answer, stores it in
 // the device image and removes the frame; with an empty queue it runs the
 // change scanner, whose requests come back to the slots below in the UI
-// thread and become frames there.
+// thread and become frames there. A scan that finds nothing queues the
+// meter poll itself.
 
 #include <QElapsedTimer>
 #include <QString>
@@ -58,6 +59,8 @@ signals:
     void readSysDataOver();
     void readOutDataOver();
     void readOutAllData();
+    // A meter answer was stored whose source, master volumes or sound-on
+    // differ from the image; answers that only carry levels emit nothing.
     void reLampDataOver();
     void reDataOver();
     void sendDownPresetFile(bool);

@@ -7,9 +7,7 @@ namespace ImageEdit {
 
 namespace {
 bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
-constexpr int kLampSoundOn = 14;
-constexpr int kVolumeFirst = 2;
-constexpr int kVolumeLast = 7;
+constexpr int kVolumeFirst = LAMP_VOLUME_FIRST;
 }
 
 OutputData Output(int ch)
@@ -126,17 +124,15 @@ LampSync SyncFromLamp()
     LampSync result;
     SharedStateLock lock;
     const auto lampByte = [](int i) { return static_cast<uint8_t>(g_LampData[i]); };
-    if (g_SysData.source != lampByte(0)) {
-        g_SysData.source = lampByte(0);
+    const LampLiveDiff differs = DiffLampLive();
+    if (differs.source) {
+        g_SysData.source = lampByte(LAMP_SOURCE);
         result.sourceChanged = true;
     }
-    bool differs = g_SysData.sound_on != lampByte(kLampSoundOn);
-    for (int b = kVolumeFirst; b <= kVolumeLast; ++b)
-        differs = differs || g_SysData.master_volume[b - kVolumeFirst] != lampByte(b);
-    if (differs) {
-        for (int b = kVolumeFirst; b <= kVolumeLast; ++b)
+    if (differs.volume) {
+        for (int b = LAMP_VOLUME_FIRST; b <= LAMP_VOLUME_LAST; ++b)
             g_SysData.master_volume[b - kVolumeFirst] = lampByte(b);
-        g_SysData.sound_on = lampByte(kLampSoundOn);
+        g_SysData.sound_on = lampByte(LAMP_SOUND_ON);
         result.volumeChanged = true;
     }
     return result;

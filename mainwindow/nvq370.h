@@ -135,6 +135,8 @@ private:
     // through it.
     EQFilter *m_pEQModel;
     QTimer m_LampHoldTimer;
+    QPixmap m_Face;
+    QString m_FacePath;
     int m_PressX = 0;
     int m_PressY = 0;
     int m_WindowX = 0;
@@ -146,10 +148,6 @@ private:
     // same link must not start a second one.
     bool m_bUnlinkNotice = false;
     bool m_bClosing = false;
-    // The background, decoded once per language: the picture cache is kept
-    // tiny, and every repaint under the transparent graph draws it.
-    QPixmap m_Background;
-    int m_BackgroundLanguage = -1;
 };
 
 extern NVQ370 *g_MainWnd;

@@ -92,13 +92,11 @@ void ResetProcessState()
 struct Link {
     LinkSession session;
     int reData = 0;
-    int lamps = 0;
     bool closed = false;
 
     Link()
     {
         QObject::connect(&session, &LinkSession::reDataOver, &session, [this] { ++reData; });
-        QObject::connect(&session, &LinkSession::reLampDataOver, &session, [this] { ++lamps; });
         QObject::connect(&session, &LinkSession::USB_Closed, &session, [this] { closed = true; });
     }
     bool Open()
@@ -165,7 +163,8 @@ int RunDeviceProgramPhase(const QString &bus)
     Figure("connect_s_min", *std::min_element(connects.begin(), connects.end()), "s",
            QStringLiteral("floor %1").arg(floorS, 0, 'f', 3));
 
-    // Idle: meter polls and processor use while linked.
+    // Idle: processor use while linked (the poll rate is counted against
+    // the in-process device below).
     ResetProcessState();
     Link link;
     if (!link.Open() || !link.WaitRead(10000)) {
@@ -173,16 +172,8 @@ int RunDeviceProgramPhase(const QString &bus)
         return 1;
     }
     Spin(200);
-    const int lamps0 = link.lamps;
-    QElapsedTimer t;
-    t.start();
     const double cpuLinked = CpuPercentOver(3000);
-    const double polls = (link.lamps - lamps0) / (t.nsecsElapsed() / 1e9);
-    // A poll: the scan, then the read with its one-report answer and the
-    // 5 ms pause that the device gets after every answer.
-    const double pollFloor = 1000.0 / (kPauseMs + kReportMs);
-    Figure("meter_polls_per_s", polls, "1/s", QStringLiteral("ceiling %1").arg(pollFloor, 0, 'f', 1));
-    Figure("cpu_linked_idle_pct", cpuLinked, "%", QStringLiteral("of one core"));
+    Figure("cpu_linked_idle_pct", cpuLinked, "%", QStringLiteral("of one core, target < 2"));
     link.Close();
 
     // Unlinked: a link thread that exists while no link does.
@@ -215,6 +206,27 @@ int RunEditPhase(const QString &bus)
         std::fprintf(stderr, "bench_link: in-process device link failed\n");
         return 1;
     }
+    // The device counts every frame it ever received; everything it logged
+    // is taken here, so the frames taken are that count.
+    int taken = 0;
+    const auto take = [&] {
+        const QVector<SimFrameRecord> frames = dev.TakeReceivedFrames();
+        taken += frames.size();
+        return frames;
+    };
+
+    // Idle polls, counted by the device: a meter answer signals nothing
+    // unless the device's own values changed.
+    Spin(200);
+    take();
+    QElapsedTimer idle;
+    idle.start();
+    Spin(2000);
+    const double polls = take().size() / (idle.nsecsElapsed() / 1e9);
+    // A poll: the read with its one-report answer, then the 5 ms pause that
+    // the device gets after every answer.
+    Figure("meter_polls_per_s", polls, "1/s", QStringLiteral("ceiling %1").arg(1000.0 / (kPauseMs + kReportMs), 0, 'f', 1));
+
     constexpr int kEdits = 1000;
     std::vector<double> latencies;
     latencies.reserve(kEdits);
@@ -226,7 +238,7 @@ int RunEditPhase(const QString &bus)
     std::thread editor([&] {
         for (int i = 0; i < kEdits && !failed; ++i) {
             const int ch = i % OUTPUT_COUNT;
-            dev.ClearLog();
+            take();
             const QString want = QStringLiteral("W 4:%1.31@0").arg(ch);
             QElapsedTimer t;
             {
@@ -234,19 +246,16 @@ int RunEditPhase(const QString &bus)
                 g_CurGroup.output[ch].gain = uint16_t(g_CurGroup.output[ch].gain == 400 ? 401 : 400);
                 t.start();
             }
-            int seen = 0;
-            for (;;) {
-                if (!dev.WaitForFrames(seen + 1, 2000)) {
+            // Sleeps until the device has a frame not yet taken: a wait on
+            // a count that is already reached would spin a core against the
+            // device and the link.
+            for (bool found = false; !found;) {
+                if (!dev.WaitForFrames(taken + 1, 2000)) {
                     failed = true;
                     break;
                 }
-                const QVector<SimFrameRecord> frames = dev.ReceivedFrames();
-                bool found = false;
-                for (int k = seen; k < frames.size() && !found; ++k)
-                    found = DescribeFrame(frames[k].frame) == want;
-                seen = frames.size();
-                if (found)
-                    break;
+                for (const SimFrameRecord &f : take())
+                    found = found || DescribeFrame(f.frame) == want;
             }
             latencies.push_back(t.nsecsElapsed() / 1e6);
             // Edits arrive at no fixed phase of the poll cycle.

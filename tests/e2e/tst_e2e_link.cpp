@@ -120,6 +120,10 @@ private slots:
     void ackAfterWrite_data();
     void ackAfterWrite();
     void scanWaitsForTheRequestsSlot();
+    void idlePollsKeepTheirFrameAndPause();
+    void editDuringAPollGoesOutNext();
+    void meterAnswerSignalsTheDevicesOwnChanges_data();
+    void meterAnswerSignalsTheDevicesOwnChanges();
     void editsMadeMeanwhileAreSent_data();
     void editsMadeMeanwhileAreSent();
     void systemEditDuringTheReadAllIsSent();
@@ -166,7 +170,9 @@ void TestE2ELink::connectReadsEverything()
     QCOMPARE(m_link->reDataOverCount, 1);
     QCOMPARE(m_link->processBarRanges, QList<int> { 21 });
     QCOMPARE(m_link->progress, Count(1, 21));
-    QTRY_VERIFY(m_link->lampCount > 0);
+    // The meter answers carry the source and volumes just read: nothing
+    // for the window to take, so no signal.
+    QCOMPARE(m_link->lampCount, 0);
     QCOMPARE(m_link->closedCount, 0);
 
     SharedStateLock lock;
@@ -851,6 +857,110 @@ void TestE2ELink::scanWaitsForTheRequestsSlot()
     while (!after.isEmpty() && after.first() == kMeterPoll)
         after.removeFirst();   // polls from before the edit was seen
     QCOMPARE(after.mid(0, 3), (QStringList { "W 4:0.4@0", "W 9:0.0@0", "W 9:7.0@0" }));
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::idlePollsKeepTheirFrameAndPause()
+{
+    // With nothing to send, each cycle polls the meters with the same read
+    // of system block 3, and the device still gets its pause after every
+    // answer.
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    QVERIFY(m_link->WaitForMoreFrames(2, 5000));
+    const int before = m_link->Device().ReceivedFrames().size();
+    QElapsedTimer polling;
+    polling.start();
+    constexpr int kPolls = 20;
+    QVERIFY(m_link->WaitForMoreFrames(kPolls, 5000));
+    // Twenty polls span at least nineteen whole pauses.
+    QVERIFY2(polling.elapsed() >= (kPolls - 1) * DataCommunication::CyclePauseMs,
+             qPrintable(QString::number(polling.elapsed())));
+
+    QByteArray poll = QByteArray::fromHex("939393eea20100090300000008000000000000000000");
+    uint8_t x = 0;
+    for (int i = 4; i < poll.size(); ++i)
+        x ^= uint8_t(poll.at(i));
+    poll.append(char(x));
+    poll.append(char(0xAA));
+    const QVector<SimFrameRecord> frames = m_link->Device().ReceivedFrames();
+    for (int i = before; i < frames.size(); ++i)
+        QCOMPARE(frames.at(i).frame.toHex(' '), poll.toHex(' '));
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::editDuringAPollGoesOutNext()
+{
+    // An edit made while the device is still answering a poll is the very
+    // next frame, before any further poll.
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    QVERIFY(m_link->WaitForMoreFrames(2, 5000));
+    m_link->Device().SetLatency(60);
+    QVERIFY(m_link->WaitForMoreFrames(1, 5000));
+    const int inFlight = m_link->Device().ReceivedFrames().size();
+    {
+        SharedStateLock lock;
+        g_CurGroup.output[3].gain = 421;
+    }
+    QVERIFY(WaitFor([&] { return m_link->Frames().size() > inFlight; }, 5000));
+    const QStringList frames = m_link->Frames();
+    QCOMPARE(frames.at(inFlight - 1), kMeterPoll);
+    QCOMPARE(frames.at(inFlight), QStringLiteral("W 4:3.31@0"));
+    QCOMPARE(m_link->closedCount, 0);
+}
+
+void TestE2ELink::meterAnswerSignalsTheDevicesOwnChanges_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("source") << 0;
+    QTest::newRow("volume of source 5") << 1;
+    QTest::newRow("sound on") << 2;
+}
+
+void TestE2ELink::meterAnswerSignalsTheDevicesOwnChanges()
+{
+    // A change made at the device itself reaches the window with every
+    // meter answer until the image has it, and only then stops.
+    QFETCH(int, field);
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    QVERIFY(m_link->WaitForMoreFrames(3, 5000));
+    QCOMPARE(m_link->lampCount, 0);
+
+    SimDeviceState state = m_link->Device().State();
+    const auto change = [field](SysData &sys) {
+        if (field == 0)
+            sys.source = sys.source == 5 ? 1 : 5;
+        else if (field == 1)
+            sys.master_volume[7 - 2] = uint8_t(sys.master_volume[7 - 2] == 40 ? 41 : 40);
+        else
+            sys.sound_on = sys.sound_on ? 0 : 1;
+    };
+    change(state.sys);
+    m_link->Device().SetState(state);
+    QVERIFY(m_link->WaitForMoreFrames(4, 5000));
+    QVERIFY2(m_link->lampCount >= 2, qPrintable(QString::number(m_link->lampCount)));
+
+    // The window's slot takes the values into the image (and the scanner
+    // writes them back as they are).
+    {
+        SharedStateLock lock;
+        change(g_SysData);
+    }
+    QVERIFY(m_link->WaitForMoreFrames(3, 5000));
+    const int taken = m_link->lampCount;
+    QVERIFY(m_link->WaitForMoreFrames(5, 5000));
+    QCOMPARE(m_link->lampCount, taken);
+    const SysData device = m_link->Device().State().sys;
+    {
+        SharedStateLock lock;
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&g_SysData), SYS_HELD_SIZE).toHex(),
+                 QByteArray(reinterpret_cast<const char *>(&device), SYS_HELD_SIZE).toHex());
+    }
     QCOMPARE(m_link->closedCount, 0);
 }
 

@@ -56,6 +56,7 @@ private slots:
     void editMadeDuringTheReadAll();
     void deviceRemovedWhileAMessageBoxIsOpen();
     void meterHoldRestartsWithEachEdit();
+    void devicesOwnChangesReachThePanelsAfterTheHold();
     void imageReplacementForgetsTheBypassBackup_data();
     void imageReplacementForgetsTheBypassBackup();
     void languageChangeRepaintsTheWindow();
@@ -340,6 +341,35 @@ void TstWindow::meterHoldRestartsWithEachEdit()
     QCOMPARE(g_LampHold, uint8_t(1));
     QTRY_COMPARE_WITH_TIMEOUT(g_LampHold, uint8_t(0), 1000);
     QVERIFY(t.elapsed() >= 1300);
+}
+
+void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
+{
+    // The device's own source and volume come with its meter answers: at
+    // once without a hold, and when a hold ends with them still different.
+    QVERIFY(LinkAndRead());
+    auto *combo = m_window->InputSourcePanel()->findChild<ComBoxBtn *>(QStringLiteral("Qcom_InputSource"));
+    NumSpin *gain = GainSpin();
+    SimDeviceState state = m_device->State();
+    QCOMPARE(int(state.sys.source), 3);
+    state.sys.source = 2;   // Bluetooth, its volume in byte 4
+    m_device->SetState(state);
+    QTRY_COMPARE_WITH_TIMEOUT(int(ImageEdit::Source()), 2, 2000);
+    QCOMPARE(combo->currentText(), QStringLiteral("蓝牙"));
+    QCOMPARE(gain->value(), int(state.sys.master_volume[4 - 2]));
+
+    m_window->Hold_LampSync();
+    QElapsedTimer held;
+    held.start();
+    state.sys.master_volume[4 - 2] = uint8_t(state.sys.master_volume[4 - 2] == 33 ? 34 : 33);
+    m_device->SetState(state);
+    // Several meter answers with the new volume, all inside the hold.
+    QTest::qWait(100);
+    QVERIFY(held.elapsed() < 800);
+    QVERIFY(gain->value() != int(state.sys.master_volume[4 - 2]));
+    QTRY_COMPARE_WITH_TIMEOUT(gain->value(), int(state.sys.master_volume[4 - 2]), 2000);
+    QVERIFY(held.elapsed() >= 800);
+    QCOMPARE(ImageEdit::MasterVolume(), int(state.sys.master_volume[4 - 2]));
 }
 
 void TstWindow::imageReplacementForgetsTheBypassBackup_data()
