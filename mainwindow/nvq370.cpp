@@ -488,6 +488,8 @@ void NVQ370::Show_UpgradeProcessDlg()
     LinkSession *link = m_pLink;
     connect(link, &LinkSession::submitHexPersent, this, &NVQ370::SLOT_SetHexPersent, Qt::UniqueConnection);
     connect(link, &LinkSession::showHexProcess, this, &NVQ370::SLOT_SetHexProcess, Qt::UniqueConnection);
+    // Until the upgrade link runs, an arrival must not link the device again.
+    g_UpgradeRunning = 1;
     QTimer::singleShot(kUpgradeOpenDelayMs, this, &NVQ370::OpenUpdateHex_Usb_Connect);
     auto *dlg = new UpgradeProcessDlg;
     m_pUpgradeProcess = dlg;
@@ -511,8 +513,13 @@ void NVQ370::CloseUpgradeProcess()
 
 void NVQ370::OpenUpdateHex_Usb_Connect()
 {
+    // A normal link that began after the firmware dialog dropped the last
+    // one would hold the device.
+    if (g_USBLinked && !g_UpgradeMode)
+        SLOT_USB_UnLink(false);
     if (m_pLink->StartUpgrade())
         return;
+    g_UpgradeRunning = 0;
     // The path is taken or does not open: no update runs, so nothing would
     // ever close the progress dialog.
     CloseUpgradeProcess();
