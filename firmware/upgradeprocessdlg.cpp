@@ -66,6 +66,13 @@ void UpgradeProcessDlg::on_QB_CloseDlg_clicked()
     close();
 }
 
+void UpgradeProcessDlg::reject()
+{
+    if (g_UpgradeRunning)
+        return;
+    QDialog::reject();
+}
+
 void UpgradeProcessDlg::paintEvent(QPaintEvent *)
 {
     // The style sheet's background and border on a dialog subclass.

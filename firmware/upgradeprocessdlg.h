@@ -34,6 +34,8 @@ signals:
 
 public slots:
     void on_QB_CloseDlg_clicked();
+    // Escape and every other close: refused while an update runs.
+    void reject() override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

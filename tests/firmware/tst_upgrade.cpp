@@ -676,6 +676,9 @@ void TstUpgrade::progressDialog()
     g_UpgradeRunning = 1;
     dlg.on_QB_CloseDlg_clicked();
     QVERIFY(dlg.isVisible());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    dlg.close();
+    QVERIFY(dlg.isVisible());
     QCOMPARE(m_messages->Texts(), QStringList { QStringLiteral("固件更新中，禁止关闭进度窗口···") });
     QCOMPARE(m_messages->shown.first().autoCloseMs, 2000);
     g_UpgradeRunning = 0;
