@@ -14,8 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // padded up to it, so both layouts are explored.
     for (int pad = 0; pad < 2; ++pad) {
         QByteArray file(reinterpret_cast<const char *>(data), int(size));
-        if (pad)
-            file = file.left(4) + QByteArray(0x40000 - qMin(4, file.size()), 'x') + file.mid(4);
+        if (pad) {
+            QByteArray padded = file.left(4);
+            padded.append(QByteArray(0x40000 - qMin(4, int(file.size())), 'x')).append(file.mid(4));
+            file = padded;
+        }
         for (int family = 0; family < 2; ++family) {
             int f = family;
             FirmwareImages out;
