@@ -356,7 +356,10 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     if (fault == "reopen") {
         // The loader comes back later than the program waits.
         m_device->Stop();
+        QTest::qWait(100);
         SimDeviceConfig slow = m_config;
+        // Another name: a late removal notice of the first never matches it.
+        slow.name = QStringLiteral("slow0");
         slow.loaderRestartMs = 2500;
         m_device = std::make_unique<SimDevice>(slow);
         QVERIFY(m_device->Start(m_bus.path()));
@@ -386,7 +389,7 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     }
     QVERIFY(RunUpdate(file, 60000, onOpen));
     disconnect(hook);
-    QCOMPARE(m_messages->Texts(), QStringList { kFailed });
+    QVERIFY2(m_messages->Texts() == QStringList { kFailed }, qPrintable(m_messages->Texts().join(',')));
     QCOMPARE(m_messages->shown.first().autoCloseMs, 0);
     QVERIFY(WaitForIdleWindow());
     QVERIFY(!g_UpgradeMode && !g_UpgradeRunning && !g_USBLinked);
