@@ -144,7 +144,6 @@ private:
     bool m_progressSeen = false;
     int m_progressMax = 0;
     int m_progressValue = 0;
-    QStringList m_progressTexts;
 };
 
 void TstUpgrade::initTestCase()
@@ -182,7 +181,6 @@ void TstUpgrade::init()
     g_HexFileDir = m_files.path();
     m_progressSeen = false;
     m_progressMax = m_progressValue = 0;
-    m_progressTexts.clear();
 }
 
 void TstUpgrade::cleanup()
@@ -228,20 +226,21 @@ bool TstUpgrade::RunUpdate(const QString &file, int timeoutMs, std::function<voi
         QTimer::singleShot(1000, dlg, &QWidget::close);
         m_window->Show_UpgradeProcessDlg();
     }, Qt::QueuedConnection);
-    // Looked at after the window has passed each step on (queued behind it).
+    // The bar as the window sets it: watched from the first step on.
     QObject sampler;
-    connect(m_window->Link(), &LinkSession::submitHexPersent, &sampler, [this] {
-        if (UpgradeProcessDlg *p = m_window ? m_window->UpgradeProcess() : nullptr) {
-            if (p->isVisible()) {
-                m_progressSeen = true;
-                m_progressMax = qMax(m_progressMax, p->Form()->QUpgrade_Bar->maximum());
-                m_progressValue = qMax(m_progressValue, p->Form()->QUpgrade_Bar->value());
-                const QString t = p->Form()->Qlabel_Upgrade_Text->text();
-                if (m_progressTexts.isEmpty() || m_progressTexts.last() != t)
-                    m_progressTexts.append(t);
-            }
-        }
-    }, Qt::QueuedConnection);
+    QPointer<UpgradeProcessDlg> watched;
+    connect(m_window->Link(), &LinkSession::submitHexPersent, &sampler, [this, &sampler, &watched] {
+        UpgradeProcessDlg *p = m_window ? m_window->UpgradeProcess() : nullptr;
+        if (!p || p == watched)
+            return;
+        watched = p;
+        QProgressBar *bar = p->Form()->QUpgrade_Bar;
+        connect(bar, &QProgressBar::valueChanged, &sampler, [this, bar, p](int value) {
+            m_progressSeen = m_progressSeen || p->isVisible();
+            m_progressMax = qMax(m_progressMax, bar->maximum());
+            m_progressValue = qMax(m_progressValue, value);
+        });
+    });
     dlg->show();
     dlg->Form()->m_bBrowse->click();
     const int before = m_messages->shown.size();
