@@ -5,6 +5,7 @@
 #include "globals.h"
 #include "hidtransport.h"
 #include "changescanner.h"
+#include "firmwarestate.h"
 #include "protocol.h"
 #include "requestflags.h"
 #include "sendqueue.h"
@@ -336,11 +337,437 @@ void DataCommunication::LinkFailed()
         emit USB_Closed();
 }
 
+// ---------------------------------------------------------------------------
+// The firmware link (link thread)
+
+namespace {
+
+enum UpgradeCmd : int {
+    CMD_ENTER_LOADER = '6',
+    CMD_ERASE = ':',
+    CMD_PANEL_START = '1',
+    CMD_PANEL_CHUNK = '2',
+    CMD_PANEL_SUM = '3',
+    CMD_MCU_START = '7',
+    CMD_MCU_CHUNK = '8',
+    CMD_FINISH = '9',
+    CMD_DSP_CHUNK = ';',
+    CMD_DSP_OTHER = '<',
+    CMD_CONNECT_BURST = 0xFF,
+};
+
+constexpr int kUpgradeIdleMs = 50;
+constexpr int kBurstMs = 1000;
+// A full-speed interrupt endpoint takes one report a millisecond.
+constexpr int kBurstGapMs = 1;
+constexpr int kZeroCmdLen = 16;
+constexpr int kChunkLen = 48;
+constexpr int kDspChunkData = 44;
+constexpr int kStartBlockLen = 4;
+// Step states after which a machine has nothing more to send.
+constexpr int kPanelDone = 6;
+constexpr int kDspDone = 3;
+constexpr int kMcuDone = 4;
+
+std::atomic<int> s_loaderWaitMs { 5000 };
+
+// Answer time limit of a command in seconds; others keep the previous one.
+int upgradeLimitSec(int cmd, int previous)
+{
+    switch (cmd) {
+    case CMD_ENTER_LOADER: return 8;
+    case CMD_ERASE: return 40;
+    case CMD_PANEL_START: case CMD_MCU_START: return 12;
+    case CMD_PANEL_CHUNK: case CMD_MCU_CHUNK: return 5;
+    case CMD_PANEL_SUM: case CMD_FINISH: return 3;
+    case CMD_DSP_CHUNK: return 10;
+    case CMD_DSP_OTHER: return 20;
+    default: return previous;
+    }
+}
+
+// Caller holds the SharedStateLock. A firmware command: a write of group 9,
+// slot 0, data id 0 with the command code as the id.
+void queueCommand(int cmd, const QByteArray &payload)
+{
+    SetFrameHeader(FRAME_WRITE, 0, GROUP_SYS, uint8_t(cmd), 0, uint16_t(payload.size()));
+    g_SendList.append(BuildFrame(payload));
+    g_ProgressList.append(0);
+    g_CmdList.append(cmd);
+}
+
+// The first n bytes of image, taken off it.
+QByteArray takeFront(QByteArray &image, int n)
+{
+    const QByteArray front = image.left(n);
+    image.remove(0, front.size());
+    return front;
+}
+
+// A panel or MCU chunk: 48 image bytes, the last one padded with 0xFF.
+QByteArray takeChunk(QByteArray &image)
+{
+    QByteArray chunk = takeFront(image, kChunkLen);
+    if (chunk.size() < kChunkLen)
+        chunk.append(QByteArray(kChunkLen - chunk.size(), char(0xFF)));
+    return chunk;
+}
+
+QByteArray addressBytes(int addr)
+{
+    QByteArray b(kChunkLen, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((uint32_t(addr) >> (8 * i)) & 0xFF);
+    return b;
+}
+
+} // namespace
+
+void DataCommunication::SetLoaderRestartWaitMs(int ms)
+{
+    s_loaderWaitMs = qMax(0, ms);
+}
+
+int DataCommunication::LoaderRestartWaitMs()
+{
+    return s_loaderWaitMs.load();
+}
+
+void DataCommunication::ReopenFinished()
+{
+    m_bReopenDone = true;
+    WakeLinkThread();
+}
+
+bool DataCommunication::PauseUnlessStopped(int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const quint64 seen = LinkWakeCount();
+        if (m_bStop || isInterruptionRequested())
+            return false;
+        const qint64 left = ms - waited.elapsed();
+        if (left <= 0)
+            return true;
+        WaitLinkWake(seen, int(left));
+    }
+}
+
+void DataCommunication::QueueConnectCmd()
+{
+    SharedStateLock lock;
+    // Never written as a frame: the burst fills its own reports.
+    g_SendList.append(QByteArray());
+    g_ProgressList.append(0);
+    g_CmdList.append(CMD_CONNECT_BURST);
+}
+
+void DataCommunication::SendPanelImage()
+{
+    SharedStateLock lock;
+    switch (g_PanelUpState) {
+    case 0:
+        queueCommand(CMD_ENTER_LOADER, QByteArray(kZeroCmdLen, '\0'));
+        g_PanelUpState = 1;
+        Q_FALLTHROUGH();
+    case 1:
+        queueCommand(CMD_ENTER_LOADER, QByteArray(kZeroCmdLen, '\0'));
+        g_PanelUpState = 2;
+        Q_FALLTHROUGH();
+    case 2:
+        queueCommand(CMD_PANEL_START, takeFront(g_PanelImage, kStartBlockLen));
+        g_PanelUpState = 3;
+        Q_FALLTHROUGH();
+    case 3: {
+        const bool last = g_PanelImage.size() <= kChunkLen;
+        queueCommand(CMD_PANEL_CHUNK, takeChunk(g_PanelImage));
+        if (last)
+            g_PanelUpState = 4;
+        return;
+    }
+    case 4:
+        queueCommand(CMD_PANEL_SUM, QByteArray(1, char(g_PanelChecksum & 0xFF)));
+        if (!g_McuImage.isEmpty() || !g_DspImage.isEmpty()) {
+            g_PanelUpState = kPanelDone;
+            return;
+        }
+        g_PanelUpState = 5;
+        Q_FALLTHROUGH();
+    case 5:
+        queueCommand(CMD_FINISH, QByteArray(1, char(g_McuChecksum & 0xFF)));
+        g_PanelUpState = kPanelDone;
+        return;
+    default:
+        return;
+    }
+}
+
+void DataCommunication::SendDSPImage()
+{
+    SharedStateLock lock;
+    switch (g_DspUpState) {
+    case 0:
+        queueCommand(CMD_ENTER_LOADER, QByteArray(kZeroCmdLen, '\0'));
+        queueCommand(CMD_ERASE, QByteArray(kZeroCmdLen, '\0'));
+        g_DspUpState = 1;
+        return;
+    case 1: {
+        const int left = g_DspImage.size();
+        if (left > kDspChunkData) {
+            QByteArray payload = addressBytes(g_DspUpAddr);
+            payload.replace(4, kDspChunkData, takeFront(g_DspImage, kDspChunkData));
+            queueCommand(CMD_DSP_CHUNK, payload);
+            g_DspUpAddr += kDspChunkData;
+            return;
+        }
+        if (left > 0) {
+            // Written from byte 0 over the address; the address stays.
+            QByteArray payload = addressBytes(g_DspUpAddr);
+            payload.replace(0, left, takeFront(g_DspImage, left));
+            queueCommand(CMD_DSP_CHUNK, payload);
+        }
+        // Nothing left counts as the end too: a machine that stopped here
+        // would leave the transfer waiting for ever.
+        if (!g_McuImage.isEmpty()) {
+            g_DspUpState = kDspDone;
+            return;
+        }
+        g_DspUpState = 2;
+        if (left > 0)
+            return;
+    }
+        Q_FALLTHROUGH();
+    case 2:
+        queueCommand(CMD_FINISH, QByteArray(1, char(g_McuChecksum & 0xFF)));
+        g_DspUpState = 4;
+        return;
+    default:
+        return;
+    }
+}
+
+void DataCommunication::SendMCUImage()
+{
+    SharedStateLock lock;
+    switch (g_McuUpState) {
+    case 0:
+        queueCommand(CMD_ENTER_LOADER, QByteArray(kZeroCmdLen, '\0'));
+        g_McuUpState = 1;
+        Q_FALLTHROUGH();
+    case 1:
+        queueCommand(CMD_MCU_START, takeFront(g_McuImage, kStartBlockLen));
+        g_McuUpState = 2;
+        Q_FALLTHROUGH();
+    case 2: {
+        const bool last = g_McuImage.size() <= kChunkLen;
+        queueCommand(CMD_MCU_CHUNK, takeChunk(g_McuImage));
+        if (!last)
+            return;
+        g_McuUpState = 3;
+    }
+        Q_FALLTHROUGH();
+    case 3:
+        queueCommand(CMD_FINISH, QByteArray(1, char(g_McuChecksum & 0xFF)));
+        g_McuUpState = kMcuDone;
+        return;
+    default:
+        return;
+    }
+}
+
 void DataCommunication::UpgradeCycle()
 {
-    // The firmware transfer has its own cycle; until it exists a firmware
-    // link only waits, without using the processor.
-    WaitLinkWake(LinkWakeCount(), kUnlinkedWaitMs);
+    const quint64 seen = LinkWakeCount();
+    m_cycleTimer.start();
+    HidHandle device = HidCurrentHandle();
+    if (!device || !g_HidOpen) {
+        WaitLinkWake(seen, kUpgradeIdleMs);
+        return;
+    }
+    if (UpgradeWrite(device))
+        UpgradeRead(device);
+}
+
+bool DataCommunication::UpgradeWrite(const HidHandle &device)
+{
+    const quint64 seen = LinkWakeCount();
+    if (SendQueueSize() == 0) {
+        bool burst;
+        {
+            SharedStateLock lock;
+            burst = g_UpConnectFirst != 0;
+            g_UpConnectFirst = 0;
+        }
+        // Only the machines of the images the file holds run, each to its
+        // end; the one that sends the finishing '9' is the last.
+        if (burst) {
+            QueueConnectCmd();
+        } else {
+            int which = 0;
+            {
+                SharedStateLock lock;
+                if (g_HasPanelImage && g_PanelUpState < kPanelDone)
+                    which = 1;
+                else if (g_HasDspImage && g_DspUpState < kDspDone)
+                    which = 2;
+                else if (g_HasMcuImage && g_McuUpState < kMcuDone)
+                    which = 3;
+            }
+            if (which == 1)
+                SendPanelImage();
+            else if (which == 2)
+                SendDSPImage();
+            else if (which == 3)
+                SendMCUImage();
+        }
+    }
+    QByteArray frame;
+    int cmd = 0;
+    {
+        SharedStateLock lock;
+        if (!g_SendList.isEmpty()) {
+            frame = g_SendList.first();
+            cmd = g_CmdList.isEmpty() ? 0 : g_CmdList.first();
+        }
+    }
+    if (cmd == 0) {
+        WaitLinkWake(seen, kUpgradeIdleMs);
+        return false;
+    }
+    m_nUpgradeCmd = cmd;
+    m_nUpgradeLimitSec = upgradeLimitSec(cmd, m_nUpgradeLimitSec);
+    g_CurUpgradeCmd = uint8_t(cmd);
+
+    if (cmd == CMD_CONNECT_BURST) {
+        m_outReport[0] = 0;
+        for (int i = 1; i < HID_REPORT_LEN; i += 2) {
+            m_outReport[i] = 'C';
+            m_outReport[i + 1] = 0x11;
+        }
+        emit showHexProcess(tr("连接Usb"));
+        while (m_cycleTimer.elapsed() <= kBurstMs && g_HidOpen && !m_bStop) {
+            // Whatever the device makes of the burst, it does not answer it.
+            device->WriteReport(m_outReport, WriteWaitMs);
+            QThread::msleep(kBurstGapMs);
+        }
+        PopFrame();
+        return false;
+    }
+
+    if (!m_pBufData->LoadFrame(frame) || !m_pBufData->FillNextReport(m_outReport)) {
+        PopFrame();
+        return false;
+    }
+    const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 1000;
+    HidIo io;
+    do {
+        io = device->WriteReport(m_outReport, WriteWaitMs);
+    } while (io == HidIo::Timeout && !m_bStop && m_cycleTimer.elapsed() < limitMs);
+    // A failed write is not reported here: the read that follows finds out.
+    return g_HidOpen && !m_bStop;
+}
+
+void DataCommunication::UpgradeRead(const HidHandle &device)
+{
+    const int cmd = m_nUpgradeCmd;
+    if (cmd == CMD_ERASE)
+        emit showHexProcess(tr("擦除中..."));
+    const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 1000;
+    m_bUpgradeAnswered = false;
+    std::memset(m_inReport, 0, sizeof m_inReport);
+    for (;;) {
+        if (m_bStop)
+            return;
+        if (!g_HidOpen) {
+            // The device left before its answer to the loader command came
+            // through: it restarts into its loader all the same.
+            if (cmd == CMD_ENTER_LOADER && !m_bFailed) {
+                PopFrame();
+                RestartIntoLoader();
+            }
+            return;
+        }
+        const qint64 left = limitMs - m_cycleTimer.elapsed();
+        if (left <= 0) {
+            LinkFailed();
+            return;
+        }
+        const HidIo io = device->ReadReport(m_inReport, int(qMin<qint64>(left, kIoSliceMs)));
+        if (io == HidIo::Timeout)
+            continue;
+        if (io != HidIo::Ok) {
+            if (cmd == CMD_ENTER_LOADER && !m_bStop) {
+                PopFrame();
+                RestartIntoLoader();
+            } else if (!m_bStop) {
+                LinkFailed();
+            }
+            return;
+        }
+        if (m_pBufData->ReadReport(m_inReport)) {
+            if (m_bUpgradeAnswered && cmd == CMD_ENTER_LOADER)
+                RestartIntoLoader();
+            return;
+        }
+    }
+}
+
+// A checked answer on the firmware link; true ends the read.
+bool DataCommunication::HandleUpgradeAnswer(const RxHeader &header)
+{
+    // The device echoes the command it answers.
+    if (header.id != m_nUpgradeCmd) {
+        LinkFailed();
+        return true;
+    }
+    switch (header.reply) {
+    case REPLY_ACK:
+    case REPLY_DATA: {
+        bool finished;
+        {
+            SharedStateLock lock;
+            finished = !g_CmdList.isEmpty() && g_CmdList.first() == CMD_FINISH;
+        }
+        PopFrame();
+        m_bUpgradeAnswered = true;
+        emit submitPersent(++m_nFrameCount);
+        if (finished) {
+            int steps;
+            {
+                SharedStateLock lock;
+                steps = g_UpgradeSteps;
+            }
+            emit submitPersent(steps);
+            emit closeUpDateHex();
+        }
+        return true;
+    }
+    case REPLY_REJECT:
+        // A refused checksum or command: waiting on would only run into the
+        // time limit.
+        LinkFailed();
+        return true;
+    default:
+        // The same command goes out again.
+        return true;
+    }
+}
+
+void DataCommunication::RestartIntoLoader()
+{
+    if (!PauseUnlessStopped(s_loaderWaitMs))
+        return;
+    m_bReopenDone = false;
+    // Not a blocking call: the UI thread may be joining this thread
+    // (StopComm) at the same moment, and a stop must end the wait.
+    emit ReOpenUSB();
+    for (;;) {
+        const quint64 seen = LinkWakeCount();
+        if (m_bReopenDone || m_bStop || isInterruptionRequested())
+            return;
+        WaitLinkWake(seen, kUnlinkedWaitMs);
+    }
 }
 
 void DataCommunication::NormalCycle()
@@ -398,6 +825,8 @@ bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payl
     const int chOrId = header.id;
     const int dataId = header.dataId;
     const int n = qMax(0, length);
+    if (g_UpgradeMode)
+        return HandleUpgradeAnswer(header);
 
     int progress = 0;
     {
@@ -405,8 +834,7 @@ bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payl
         if (!g_ProgressList.isEmpty())
             progress = g_ProgressList.first();
     }
-    // The firmware link counts its answers instead.
-    if (!g_UpgradeMode && progress > 0)
+    if (progress > 0)
         emit submitPersent(progress);
 
     switch (header.reply) {

@@ -46,6 +46,14 @@ public:
     // at them again at once.
     static void NotifyLinkChanged();
 
+    // Firmware link. The pause between the answer to the enter-loader
+    // command and the re-open (5000 ms; tests shorten it).
+    static void SetLoaderRestartWaitMs(int ms);
+    static int LoaderRestartWaitMs();
+    // UI thread: the re-open that ReOpenUSB asked for has been done (or
+    // refused); the waiting thread goes on. A stop also ends the wait.
+    void ReopenFinished();
+
     // The frame object, whose ReadReport feeds input reports through the
     // answer handling of this link; for tests that run no thread.
     BufDataProce *FrameObject() const { return m_pBufData; }
@@ -105,6 +113,18 @@ private:
     bool ShouldRun() const;
     bool HeadIs(uint8_t type, int id) const;
 
+    // Firmware link (link thread).
+    void QueueConnectCmd();
+    void SendPanelImage();
+    void SendDSPImage();
+    void SendMCUImage();
+    bool UpgradeWrite(const HidHandle &device);
+    void UpgradeRead(const HidHandle &device);
+    bool HandleUpgradeAnswer(const RxHeader &header);
+    void RestartIntoLoader();
+    // Waits ms or until the link is stopped; false when stopped.
+    bool PauseUnlessStopped(int ms);
+
     // Held by every slot a scanner request reaches: the request counts as
     // handled when the slot is done, its frames queued and the name applied,
     // so the next scan cannot overtake it.
@@ -120,6 +140,12 @@ private:
     std::atomic<int> m_nRequestsPosted { 0 };
     std::atomic<int> m_nRequestsHandled { 0 };
     QElapsedTimer m_cycleTimer;
+    // Firmware link: the command being sent, its answer time limit, whether
+    // its answer was taken, and the re-open hand-shake.
+    int m_nUpgradeCmd = 0;
+    int m_nUpgradeLimitSec = 5;
+    bool m_bUpgradeAnswered = false;
+    std::atomic<bool> m_bReopenDone { false };
     // Own report buffers: the transport clears g_InReport/g_OutReport on close.
     uint8_t m_inReport[65] = {};
     uint8_t m_outReport[65] = {};

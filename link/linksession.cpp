@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "hidtransport.h"
+#include "sendqueue.h"
 #include "sharedstate.h"
 
 DeviceChangeAction DecideDeviceChange(const DeviceChange &c)
@@ -98,13 +99,18 @@ void LinkSession::ConnectUpgrade(DataCommunication *comm, quint64 link)
     connect(comm, &DC::submitPersent, this, [this, link](int v) { if (Current(link)) emit submitHexPersent(v); });
     connect(comm, &DC::showHexProcess, this,
             [this, link](const QString &s) { if (Current(link)) emit showHexProcess(s); });
-    connect(comm, &DC::ReOpenUSB, this, [this, link] {
-        if (!Current(link))
-            return;
-        m_inReopen = true;
-        emit ReOpenUSB();
-        m_inReopen = false;
-    }, Qt::BlockingQueuedConnection);
+    // Queued, and the worker waits for ReopenFinished: a blocking call could
+    // not be broken while the UI thread joins the worker in StopComm.
+    QPointer<DataCommunication> thread(comm);
+    connect(comm, &DC::ReOpenUSB, this, [this, link, thread] {
+        if (Current(link)) {
+            m_inReopen = true;
+            emit ReOpenUSB();
+            m_inReopen = false;
+        }
+        if (thread)
+            thread->ReopenFinished();
+    }, Qt::QueuedConnection);
     connect(comm, &DC::closeUpDateHex, this, [this, link] { if (Current(link)) emit closeUpDateHex(); });
 }
 
@@ -142,6 +148,8 @@ bool LinkSession::StartUpgrade()
     g_UpgradeMode = 1;
     g_UpgradeRunning = 1;
     g_USBLinked = 1;
+    // Only the firmware steps fill the queue of this link.
+    ClearSendQueue();
     DataCommunication *comm = NewThread();
     ConnectUpgrade(comm, m_live);
     DataCommunication::NotifyLinkChanged();
@@ -151,8 +159,6 @@ bool LinkSession::StartUpgrade()
 
 void LinkSession::StopThread()
 {
-    // From inside ReOpenUSB the join would wait for a worker that waits for us.
-    Q_ASSERT(!m_inReopen);
     m_live = 0;
     if (m_comm && m_comm->isRunning())
         m_comm->StopComm();

@@ -73,8 +73,8 @@ public:
     // queue was filled by the firmware dialog.
     bool StartUpgrade();
 
-    // Stops the link thread and waits for it to end. Never call it from a
-    // slot of ReOpenUSB: the worker waits for that slot to return.
+    // Stops the link thread and waits for it to end (also from a slot of
+    // ReOpenUSB: the worker's wait for the re-open ends with the stop).
     void StopThread();
     // The whole unlink: StopThread, close the device, clear the link flags.
     void End();
@@ -84,7 +84,7 @@ public:
     bool ThreadRunning() const { return m_comm && m_comm->isRunning(); }
     bool Live() const { return m_live != 0; }
     int FrameCount() const { return m_comm ? m_comm->GetFrameCount() : 0; }
-    // True while a ReOpenUSB slot runs (the worker is blocked on it).
+    // True while a ReOpenUSB slot runs (the worker waits for it).
     bool InReopen() const { return m_inReopen; }
 
 signals:
@@ -105,7 +105,7 @@ signals:
     // Firmware link.
     void submitHexPersent(int);
     void showHexProcess(QString);
-    void ReOpenUSB();               // the worker waits until the receivers return
+    void ReOpenUSB();               // the worker waits until the receivers have returned
     void closeUpDateHex();
 
 private:

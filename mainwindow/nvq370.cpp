@@ -18,6 +18,7 @@
 #include "protocol.h"
 #include "qmsgbox.h"
 #include "sharedstate.h"
+#include "upgradeprocessdlg.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -46,6 +47,7 @@ constexpr int kDragStripHeight = 30;
 constexpr int kLampHoldMs = 800;
 constexpr int kCloseFadeMs = 1000;
 constexpr int kOverlayFadeMs = 300;
+constexpr int kUpgradeOpenDelayMs = 1000;
 // Where the graph sits; the EQ model computes for its plot.
 const QRect kGraphRect(222, 160, 1052, 291);
 
@@ -371,6 +373,8 @@ NVQ370::UnlinkNotice NVQ370::EndLinkState(bool showDlg)
         SharedStateLock lock;
         g_DevVersion.clear();
     }
+    if (updateFailed)
+        CloseUpgradeProcess();
     ui->QLabel_CurEffName->clear();
     if (m_pLoadDisplay)
         m_pLoadDisplay->HideWidget();
@@ -488,11 +492,49 @@ void NVQ370::SLOT_DeviceChanged(const QString &path, bool arrived)
     }
 }
 
+void NVQ370::Show_UpgradeProcessDlg()
+{
+    if (m_pUpgradeProcess)
+        return;
+    LinkSession *link = m_pLink;
+    connect(link, &LinkSession::submitHexPersent, this, &NVQ370::SLOT_SetHexPersent, Qt::UniqueConnection);
+    connect(link, &LinkSession::showHexProcess, this, &NVQ370::SLOT_SetHexProcess, Qt::UniqueConnection);
+    // Until the upgrade link runs, an arrival must not link the device again.
+    g_UpgradeRunning = 1;
+    QTimer::singleShot(kUpgradeOpenDelayMs, this, &NVQ370::OpenUpdateHex_Usb_Connect);
+    auto *dlg = new UpgradeProcessDlg;
+    m_pUpgradeProcess = dlg;
+    connect(dlg, &UpgradeProcessDlg::closeUSB, this, &NVQ370::SLOT_USB_UnLink);
+    QPointer<UpgradeProcessDlg> guard(dlg);
+    dlg->exec();
+    if (guard)
+        guard->deleteLater();
+}
+
+UpgradeProcessDlg *NVQ370::UpgradeProcess() const
+{
+    return m_pUpgradeProcess;
+}
+
+void NVQ370::CloseUpgradeProcess()
+{
+    if (m_pUpgradeProcess)
+        m_pUpgradeProcess->close();
+}
+
 void NVQ370::OpenUpdateHex_Usb_Connect()
 {
-    // A path that is taken or does not open leaves the progress dialog to
-    // the user, without a message.
-    m_pLink->StartUpgrade();
+    // A normal link that began after the firmware dialog dropped the last
+    // one would hold the device.
+    if (g_USBLinked && !g_UpgradeMode)
+        SLOT_USB_UnLink(false);
+    if (m_pLink->StartUpgrade())
+        return;
+    g_UpgradeRunning = 0;
+    // The path is taken or does not open: no update runs, so nothing would
+    // ever close the progress dialog.
+    CloseUpgradeProcess();
+    ShowMsgBox(tr("固件更新失败"), MsgKind_UpgradeFail, MsgBtn_OK, 0);
 }
 
 void NVQ370::SLOT_UpData_ReOpenUSB()
@@ -501,8 +543,8 @@ void NVQ370::SLOT_UpData_ReOpenUSB()
     DataCommunication::NotifyLinkChanged();
     if (reopened)
         return;
-    // The worker waits for this slot to return: joining it here would never
-    // end, so the unlink runs from the event loop afterwards.
+    // Left to the event loop, so the relay that called this slot has
+    // released the worker before the unlink joins it.
     QMetaObject::invokeMethod(this, [this] { SLOT_USB_UnLink(true); }, Qt::QueuedConnection);
 }
 
@@ -511,7 +553,25 @@ void NVQ370::SLOT_Close_UpdateHex_Func()
     g_UpgradeMode = 0;
     g_UpgradeRunning = 0;
     SLOT_USB_UnLink(false);
+    CloseUpgradeProcess();
+    QPointer<NVQ370> self(this);
     ShowMsgBox(tr("固件更新完成！"), MsgKind_UpgradeSuccess, MsgBtn_OK, 0);
+    // The device runs its new firmware; unless its arrival has linked it
+    // already, the normal link starts again.
+    if (self)
+        ConnectUSB(true);
+}
+
+void NVQ370::SLOT_SetHexPersent(int mPos)
+{
+    if (m_pUpgradeProcess)
+        m_pUpgradeProcess->SetHexPersent(mPos);
+}
+
+void NVQ370::SLOT_SetHexProcess(QString str)
+{
+    if (m_pUpgradeProcess)
+        m_pUpgradeProcess->SetHexProcess(str);
 }
 
 // ---------------------------------------------------------------------------

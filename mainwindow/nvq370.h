@@ -16,6 +16,7 @@ class LoadDisplayDlg;
 class MainGain_Dlg;
 class NumSpin;
 class PixmapSlider;
+class UpgradeProcessDlg;
 class QKeyEvent;
 class QWheelEvent;
 namespace Ui {
@@ -47,6 +48,11 @@ public:
     // Meter answers leave source, volumes and sound-on alone until 800 ms
     // after the last call.
     void Hold_LampSync();
+    // The firmware update once its dialog has chosen file and device: the
+    // upgrade link opens 1000 ms later while the progress dialog runs
+    // modally; returns when the update has ended.
+    void Show_UpgradeProcessDlg();
+    UpgradeProcessDlg *UpgradeProcess() const;
 
     // Panels and commands.
     void UpdateAllPanels(bool skipStrips);
@@ -88,6 +94,8 @@ public slots:
     void OpenUpdateHex_Usb_Connect();
     void SLOT_UpData_ReOpenUSB();
     void SLOT_Close_UpdateHex_Func();
+    void SLOT_SetHexPersent(int mPos);
+    void SLOT_SetHexProcess(QString str);
     // Arrival (true) or removal of a HID interface, from the transport's notifier.
     void SLOT_DeviceChanged(const QString &path, bool arrived);
 
@@ -124,12 +132,14 @@ private:
     // the device closed, the stored path forgotten.
     void EndForExit();
     bool Reachable(const QWidget *w) const;
+    void CloseUpgradeProcess();
     void SetUpButtons();
 
     Ui::NVQ370 *ui;
     HID_UsbTool m_UsbTool;
     LinkSession *m_pLink;
     QPointer<LoadDisplayDlg> m_pLoadDisplay;
+    QPointer<UpgradeProcessDlg> m_pUpgradeProcess;
     InputSourceDlg *m_pInputSource = nullptr;
     // The selected output's EQ as the graph computes it; the commands work
     // through it.

@@ -75,12 +75,18 @@ bool RegisterHidNotify()
     return HidNotifier()->Start();
 }
 
-bool EnumHidDevices()
+QStringList ListHidDevices()
 {
     QStringList found;
     for (const HidDeviceInfo &info : HidEnumerate())
         if (isWanted(info))
             found.append(info.path);
+    return found;
+}
+
+bool EnumHidDevices()
+{
+    const QStringList found = ListHidDevices();
     {
         SharedStateLock lock;
         g_DevicePathList = found;

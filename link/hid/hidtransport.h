@@ -20,6 +20,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdint>
@@ -59,6 +60,9 @@ bool RegisterHidNotify();
 // (the UI thread). Connect its deviceChanged(path, arrived) queued.
 HidDeviceNotifier *HidNotifier();
 
+// The paths of the matching devices present now, in enumeration order; unlike
+// EnumHidDevices it leaves an open device and the settings alone.
+QStringList ListHidDevices();
 bool EnumHidDevices();
 bool CheckSavedPath(const QString &path);
 bool SelectFreePath();

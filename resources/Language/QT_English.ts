@@ -1119,6 +1119,14 @@ Do you want to continue?</translation>
         <source>没有连接可以打开！</source>
         <translation>No connection can be opened!</translation>
     </message>
+    <message>
+        <source>固件文件过大！</source>
+        <translation>The firmware file is too large!</translation>
+    </message>
+    <message>
+        <source>固件文件中的映像不完整！</source>
+        <translation>An image in the firmware file is incomplete!</translation>
+    </message>
 </context>
 <context>
     <name>UpgradeProcessDlg</name>

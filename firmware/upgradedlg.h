@@ -1,0 +1,79 @@
+#pragma once
+
+// The firmware dialog: the user picks a ".bin" file and presses "更新"; the
+// file is parsed and refused here while the normal link still runs, then
+// the device is chosen (a menu on the button when there are several), the
+// normal link is dropped and openProcess() asks for the upgrade to start.
+//
+// Opened by a plain call, as the options menu does:
+//     auto *dlg = new UpgradeDlg;
+//     connect(dlg, &UpgradeDlg::openProcess, menu, &OptionsMenuBtn::SLOT_Show_UpgradeProcess,
+//             Qt::QueuedConnection);
+//     dlg->exec();
+//     dlg->deleteLater();
+// and the slot closes the dialog after 1000 ms (the dialog as the timer's
+// context) and calls NVQ370::Show_UpgradeProcessDlg().
+
+#include "firmwarefile.h"
+#include "hidtransport.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+namespace Ui {
+class UpgradeDlg;
+}
+
+class UpgradeDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit UpgradeDlg(QWidget *parent = nullptr);
+    ~UpgradeDlg() override;
+
+    void ShowLastHexFile();
+    // Parses the file named in the path edit; true when the images and the
+    // totals are ready for the transfer, false after a message.
+    bool ParseFirmwareFile();
+    // The parser's tag look-ups with the family this dialog holds.
+    int FindPanelTag(const QByteArray &file);
+    bool IsDspTagAt0(const QByteArray &file) const;
+    bool IsMcuTagAt(const QByteArray &file, int offset) const;
+    int TagFamily() const { return m_nTagFamily; }
+
+    // The device menu on the update button while several devices are present.
+    QMenu *DeviceMenu() const { return m_pDeviceMenu; }
+    Ui::UpgradeDlg *Form() const { return ui; }
+
+signals:
+    // The file is parsed and a device chosen.
+    void openProcess();
+
+public slots:
+    void on_m_bBrowse_clicked();
+    void on_QButton_Upgrade_clicked();
+    void on_QButton_Cancle_clicked();
+    void on_QB_CloseDlg_clicked();
+    void On_Select_USB(QAction *mAct);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // The chosen device: its normal link is dropped and the upgrade asked for.
+    void StartWith(const QStringList &paths, int index);
+
+    Ui::UpgradeDlg *ui;
+    HID_UsbTool m_UsbTool;
+    int m_nTagFamily = FirmwareFile::FamilyW;
+    QString m_HexFile;
+    QMenu *m_pDeviceMenu = nullptr;
+    bool m_bDrag = false;
+    QPoint m_DragOffset;
+};
