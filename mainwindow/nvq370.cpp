@@ -1,8 +1,10 @@
 #include "nvq370.h"
 #include "ui_nvq370.h"
 
+#include "ch_outroute.h"
 #include "conversions.h"
 #include "datacommunication.h"
+#include "delaydlg.h"
 #include "deviceimage.h"
 #include "eqfilter.h"
 #include "globals.h"
@@ -13,6 +15,10 @@
 #include "linkstate.h"
 #include "loaddisplaydlg.h"
 #include "maingain_dlg.h"
+#include "mixinputdlg.h"
+#include "msg_linkch_dlg.h"
+#include "msgpresenter.h"
+#include "newdelaydlg.h"
 #include "numspin.h"
 #include "pixmapslider.h"
 #include "protocol.h"
@@ -86,6 +92,9 @@ NVQ370::NVQ370(QWidget *parent)
 {
     ui->setupUi(this);
     InitMainForm();
+    // Strip 0 shows as selected from the start; the time-alignment panel
+    // shows the same output instead of waiting for a first selection.
+    m_pDelayDlg->SelectChannel(g_CurChannel);
     UpdateAllPanels(false);
 }
 
@@ -93,9 +102,15 @@ NVQ370::~NVQ370()
 {
     EndForExit();
     delete m_pLoadDisplay.data();
+    delete m_pNewDelayDlg.data();
     delete ui;
     if (g_MainWnd == this)
         g_MainWnd = nullptr;
+}
+
+NewDelayDlg *NVQ370::OpenDelayDialog() const
+{
+    return m_pNewDelayDlg;
 }
 
 LoadDisplayDlg *NVQ370::LoadDisplay() const
@@ -142,11 +157,31 @@ void NVQ370::InitMainForm()
     m_pInputSource->setGeometry(230, 32, 160, 33);
     m_pInputSource->show();
 
+    m_pDelayDlg = new DelayDlg(this);
+    m_pDelayDlg->setGeometry(0, 148, 221, 400);
+    m_pDelayDlg->show();
+    connect(m_pDelayDlg, &DelayDlg::openDelayDlg, this, &NVQ370::SLOT_Show_NewDelayDlg);
+
     const QString pub = g_ThemeSubPaths[THEME_PUBLIC];
     ui->QCom_InputSource->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));
     ui->QCombo_Uint->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));
 
     m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
+
+    for (int i = 0; i < OUTPUT_COUNT; ++i) {
+        auto *strip = new CH_OutRoute(this);
+        strip->SetRouteID(i);
+        strip->setGeometry(16 + 162 * i, 55, 162, 61);
+        strip->show();
+        connect(strip, &CH_OutRoute::update_LinkCHGain, this, &NVQ370::SLOT_UpdateLink_CHGain);
+        connect(strip, &CH_OutRoute::typeChanged, m_pDelayDlg, &DelayDlg::RefreshFromData);
+        m_pRoutes[i] = strip;
+    }
+
+    m_pMixer = new MixInputDlg(this);
+    m_pMixer->setGeometry(0, 123, width(), 607);
+    m_pMixer->raise();
+    m_pMixer->hide();
 
     m_pLoadDisplay = new LoadDisplayDlg(nullptr);
     m_pLoadDisplay->hide();
@@ -432,6 +467,7 @@ void NVQ370::SLOT_ReLampDataOver()
     if (changed.sourceChanged) {
         m_pMainGain->RefreshFromData();
         m_pInputSource->ShowSource();
+        m_pMixer->InitMixData();
     }
     if (changed.volumeChanged)
         m_pMainGain->RefreshFromData();
@@ -512,9 +548,13 @@ void NVQ370::UpdateAllPanels(bool skipStrips)
     m_pEQModel->SetGEQMode(m_bGEQ, false);
     ui->QBtn_PEQ_GEQ->setSelected(m_bGEQ, false);
     if (!skipStrips) {
+        for (CH_OutRoute *strip : m_pRoutes)
+            strip->RefreshFromData();
         m_pMainGain->RefreshFromData();
         m_pInputSource->ShowSource();
     }
+    m_pMixer->InitMixData();
+    m_pDelayDlg->RefreshFromData();
     SLOT_CheckEQByPass();
     if (!skipStrips)
         SLOT_Update_EQMap(-1);
@@ -524,21 +564,42 @@ void NVQ370::SelectOutChannel(int channel)
 {
     if (channel < 0 || channel >= OUTPUT_COUNT)
         return;
+    m_pRoutes[g_CurChannel]->SetSelectedStyle(false);
     ClearLinkHighlight(g_CurChannel);
     g_CurChannel = channel;
+    m_pRoutes[channel]->SetSelectedStyle(true);
     HighlightLinkGroup(channel);
+    m_pDelayDlg->SelectChannel(channel);
     m_pEQModel->SetChannel(kGraphRect, channel, EQFilter::KindOutput);
     UpdateAllPanels(true);
 }
 
-// The channel strips carry the selection style; with none built there is
-// nothing to mark.
-void NVQ370::HighlightLinkGroup(int)
+namespace {
+void styleLinkGroup(CH_OutRoute *const (&strips)[OUTPUT_COUNT], int channel, bool selected)
 {
+    if (channel < 0 || channel >= OUTPUT_COUNT)
+        return;
+    const QVector<int> group = ImageEdit::LinkedOutputs(channel);
+    for (int i : group)
+        if (i != channel)
+            strips[i]->SetSelectedStyle(selected);
+}
+} // namespace
+
+void NVQ370::HighlightLinkGroup(int channel)
+{
+    styleLinkGroup(m_pRoutes, channel, true);
 }
 
-void NVQ370::ClearLinkHighlight(int)
+void NVQ370::ClearLinkHighlight(int channel)
 {
+    styleLinkGroup(m_pRoutes, channel, false);
+}
+
+void NVQ370::SLOT_UpdateLink_CHGain(int mRouteID)
+{
+    if (CH_OutRoute *strip = Strip(mRouteID))
+        strip->RefreshFromData();
 }
 
 void NVQ370::SLOT_UpdateEQData(int mEQ_Num, bool)
@@ -578,6 +639,10 @@ void NVQ370::SLOT_CheckEQByPass()
 void NVQ370::SetOutputLocked(bool locked)
 {
     g_OutputLock = locked ? 1 : 0;
+    for (CH_OutRoute *strip : m_pRoutes) {
+        strip->SetTypeBtnEnabled(locked);
+        strip->update();
+    }
     ui->QBtn_CHLock->setSelected(locked, false);
 }
 
@@ -591,19 +656,7 @@ void NVQ370::UnlinkAll()
 
 bool NVQ370::CopyLRPairs(int direction)
 {
-    bool copied = false;
-    for (const LRPair &pair : g_LRPair) {
-        if (!pair.used)
-            continue;
-        const int source = direction == 0 ? pair.left : pair.right;
-        const int target = direction == 0 ? pair.right : pair.left;
-        if (target < 0 || target >= OUTPUT_COUNT)
-            continue;
-        g_EQLinkGroup[target] = source;
-        CopyOutChannel(source, target);
-        copied = true;
-    }
-    return copied;
+    return ImageEdit::CopyLRPairs(direction);
 }
 
 void NVQ370::ShowInputSourceIndex(int source)
@@ -627,14 +680,9 @@ void NVQ370::on_QB_Reset_map_clicked()
     const int choice = ShowMsgBox(tr("输出配置清空或恢复默认"), MsgKind_Info, MsgBtn_ClearDefaultCancel, 0);
     if (!self || (choice != 1 && choice != 2))
         return;
-    if (choice == 1)
-        ImageEdit::ClearSpeakerTypes();
-    else
-        ResetSpeakerTypes();
-    for (int i = 0; i < OUTPUT_COUNT; ++i) {
-        SetTypeDefaultMix(i);
-        SetTypeDefaultXover(i);
-    }
+    ImageEdit::ResetSpeakerMap(choice == 2);
+    for (CH_OutRoute *strip : m_pRoutes)
+        strip->UpdateTypeText();
     UpdateAllPanels(false);
     SetOutputLocked(false);
     UnlinkAll();
@@ -705,9 +753,23 @@ void NVQ370::on_QBtn_RL_Link_clicked()
         UnlinkAll();
         return;
     }
-    // Pairs are chosen in the left/right link dialog.
-    if (!HasLRPartners())
+    if (!HasLRPartners()) {
         ShowMsgBox(tr("没有左右通道可以联调!"), MsgKind_Warn, MsgBtn_OK, 2200);
+        return;
+    }
+    QPointer<NVQ370> self(this);
+    QPointer<Msg_LinkCH_Dlg> dialog = new Msg_LinkCH_Dlg(nullptr);
+    const int result = PresentDialog(*dialog);
+    const int direction = dialog ? dialog->Direction() : 0;
+    delete dialog.data();
+    if (!self || result != QDialog::Accepted)
+        return;
+    if (FindLRPairs() && CopyLRPairs(direction))
+        UpdateAllPanels(false);
+    // Accepted without a pair found still locks the outputs.
+    HighlightLinkGroup(g_CurChannel);
+    SetOutputLocked(true);
+    ui->QBtn_RL_Link->setSelected(true, false);
 }
 
 void NVQ370::on_QBtn_CHLock_clicked()
@@ -728,6 +790,26 @@ void NVQ370::on_QBtn_CHLock_clicked()
         SetOutputLocked(true);
 }
 
+void NVQ370::on_QBtn_Mixer_clicked()
+{
+    const bool shown = ui->QBtn_Mixer->isSelected();
+    m_pMixer->setVisible(!shown);
+    ui->QBtn_Mixer->setSelected(!shown, false);
+}
+
+void NVQ370::SLOT_Show_NewDelayDlg()
+{
+    if (m_pNewDelayDlg)
+        return;
+    QPointer<NVQ370> self(this);
+    m_pNewDelayDlg = new NewDelayDlg(nullptr);
+    PresentDialog(*m_pNewDelayDlg);
+    if (!self)
+        return;
+    delete m_pNewDelayDlg.data();
+    m_pNewDelayDlg.clear();
+}
+
 void NVQ370::on_QCom_InputSource_currentIndexChanged(int index)
 {
     const int code = sourceForIndex(index);
@@ -741,6 +823,8 @@ void NVQ370::on_QCom_InputSource_currentIndexChanged(int index)
 void NVQ370::on_QCombo_Uint_currentIndexChanged(int index)
 {
     g_DelayUnit = index + 4;
+    for (CH_OutRoute *strip : m_pRoutes)
+        strip->RefreshDelayUnit();
 }
 
 void NVQ370::RetranslateUi()
@@ -750,8 +834,12 @@ void NVQ370::RetranslateUi()
     ui->QBtn_CHLock->setTexts(tr("锁定输出"), tr("已锁定输出"));
     ui->QBtn_Mixer->setTexts(tr("混音"), QStringLiteral("EQ"));
 
+    for (CH_OutRoute *strip : m_pRoutes)
+        strip->RetranslateUi();
     m_pMainGain->RetranslateUi();
     m_pInputSource->RetranslateUi();
+    m_pDelayDlg->RetranslateUi();
+    m_pMixer->RetranslateUi();
 
     {
         // The hidden combos refill; their slots must not see the emptying
@@ -853,6 +941,8 @@ bool NVQ370::KeyFilter(QKeyEvent *event, QWidget *receiver)
         }
         break;
     }
+    if (m_pNewDelayDlg)
+        return m_pNewDelayDlg->KeyWalk(event);
     if (g_KeyStatus && isOwnWindow(receiver)
         && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
         return true;
@@ -897,5 +987,13 @@ bool NVQ370::WheelFilter(QWheelEvent *event)
 {
     if (event->angleDelta().y() == 0)
         return false;
-    return WheelStepSpin(WalkSpins(), event) || WheelStepSlider(findChildren<PixmapSlider *>(), event);
+    // The mixer is a child of the window: its boxes are among the window's
+    // own while it shows.
+    if (WheelStepSpin(WalkSpins(), event) || WheelStepSlider(findChildren<PixmapSlider *>(), event))
+        return true;
+    if (m_pNewDelayDlg
+        && (WheelStepSpin(m_pNewDelayDlg->findChildren<NumSpin *>(), event)
+            || WheelStepSlider(m_pNewDelayDlg->findChildren<PixmapSlider *>(), event)))
+        return true;
+    return false;
 }

@@ -8,11 +8,15 @@
 
 #include "hidtransport.h"
 
+class CH_OutRoute;
+class DelayDlg;
 class EQFilter;
 class InputSourceDlg;
 class LinkSession;
 class LoadDisplayDlg;
 class MainGain_Dlg;
+class MixInputDlg;
+class NewDelayDlg;
 class NumSpin;
 class PixmapSlider;
 class QKeyEvent;
@@ -70,6 +74,11 @@ public:
     MainGain_Dlg *MainGainPanel() const { return m_pMainGain; }
     MainGain_Dlg *m_pMainGain = nullptr;
     InputSourceDlg *InputSourcePanel() const { return m_pInputSource; }
+    CH_OutRoute *Strip(int i) const { return i >= 0 && i < 8 ? m_pRoutes[i] : nullptr; }
+    MixInputDlg *Mixer() const { return m_pMixer; }
+    DelayDlg *DelayPanel() const { return m_pDelayDlg; }
+    // The delay adjustment dialog while it runs, else null.
+    NewDelayDlg *OpenDelayDialog() const;
     LoadDisplayDlg *LoadDisplay() const;
     LinkSession *Link() const { return m_pLink; }
     Ui::NVQ370 *Form() const { return ui; }
@@ -95,6 +104,7 @@ public slots:
     void SLOT_CloseWindows();
 
     void SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap = true);
+    void SLOT_UpdateLink_CHGain(int mRouteID);
     void SLOT_Update_EQMap(int mEQ_Num = -1);
     void SLOT_CheckEQByPass();
     void on_QB_Reset_map_clicked();
@@ -103,6 +113,8 @@ public slots:
     void on_QBtn_PEQ_GEQ_clicked();
     void on_QBtn_RL_Link_clicked();
     void on_QBtn_CHLock_clicked();
+    void on_QBtn_Mixer_clicked();
+    void SLOT_Show_NewDelayDlg();
     void on_QCom_InputSource_currentIndexChanged(int index);
     void on_QCombo_Uint_currentIndexChanged(int index);
 
@@ -130,6 +142,10 @@ private:
     LinkSession *m_pLink;
     QPointer<LoadDisplayDlg> m_pLoadDisplay;
     InputSourceDlg *m_pInputSource = nullptr;
+    CH_OutRoute *m_pRoutes[8] = {};
+    MixInputDlg *m_pMixer = nullptr;
+    DelayDlg *m_pDelayDlg = nullptr;
+    QPointer<NewDelayDlg> m_pNewDelayDlg;
     // The selected output's EQ as the graph computes it; the commands work
     // through it.
     EQFilter *m_pEQModel;

@@ -15,7 +15,15 @@
 #include "language.h"
 #include "linksession.h"
 #include "loaddisplaydlg.h"
+#include "ch_outroute.h"
+#include "ch_map_button.h"
+#include "conversions.h"
+#include "delaydlg.h"
 #include "maingain_dlg.h"
+#include "mixcontrol.h"
+#include "msg_linkch_dlg.h"
+#include "mypushbutton.h"
+#include "mixinputdlg.h"
 #include "numspin.h"
 #include "nvq370.h"
 #include "requestflags.h"
@@ -61,6 +69,10 @@ private slots:
     void languageChangeRepaintsTheWindow();
     void namesShowAsPlainText();
     void comboChoiceRightAfterALanguageChange();
+    void panelsFollowTheSelectedOutput();
+    void leftRightLinkLocksAndUnlinks_data();
+    void leftRightLinkLocksAndUnlinks();
+    void speakerTypeResetReachesEveryPanel();
     void keyWalkSkipsUnreachableBoxes();
     void keyWalkEnds();
     void returnAndEscapeOnlyInOwnWindows();
@@ -424,6 +436,107 @@ void TstWindow::comboChoiceRightAfterALanguageChange()
     QCOMPARE(g_DelayUnit, 5);
 }
 
+void TstWindow::panelsFollowTheSelectedOutput()
+{
+    // At start strip 0 is selected and the time-alignment panel shows it.
+    QCOMPARE(g_CurChannel, 0);
+    QVERIFY(m_window->Strip(0)->HasSelectedStyle());
+    QCOMPARE(m_window->DelayPanel()->shownChannel(), 0);
+
+    ImageEdit::EditOutput(2, [](OutputData &o) { o.gain = 420; });
+    m_window->Strip(2)->ChannelButton()->click();
+    QCOMPARE(g_CurChannel, 2);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(m_window->Strip(i)->HasSelectedStyle(), i == 2);
+    QCOMPARE(m_window->DelayPanel()->shownChannel(), 2);
+    QCOMPARE(m_window->DelayPanel()->findChild<NumSpin *>(QStringLiteral("QSP_CH_Gain"))->lastRaw(), 420);
+    QCOMPARE(m_window->Mixer()->Row(0)->Channel(), 2);
+
+    // A position button of the panel selects through the window: once.
+    int selections = 0;
+    connect(m_window->DelayPanel(), &DelayDlg::positionClicked, this, [&] { ++selections; });
+    const int type = ImageEdit::SpeakerType(5);
+    m_window->DelayPanel()->positionButton(type)->click();
+    QCOMPARE(selections, 1);
+    QCOMPARE(g_CurChannel, 5);
+    QVERIFY(m_window->Strip(5)->HasSelectedStyle() && !m_window->Strip(2)->HasSelectedStyle());
+}
+
+void TstWindow::leftRightLinkLocksAndUnlinks_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::newRow("left to right") << 0;
+    QTest::newRow("right to left") << 1;
+}
+
+void TstWindow::leftRightLinkLocksAndUnlinks()
+{
+    QFETCH(int, direction);
+    QVERIFY(HasLRPartners());
+    QVERIFY(FindLRPairs());
+    const LRPair pair = g_LRPair[0];
+    QVERIFY(pair.used);
+    const int source = direction == 0 ? pair.left : pair.right;
+    const int target = direction == 0 ? pair.right : pair.left;
+    ImageEdit::EditOutput(source, [](OutputData &o) { o.gain = 333; o.bands[4].gain = 640; });
+    m_window->SelectOutChannel(source);
+
+    int asked = 0;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<Msg_LinkCH_Dlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ++asked;
+        if (direction == 1)
+            dlg->on_QRB_RightToLeft_clicked();
+        return int(QDialog::Accepted);
+    });
+    m_window->Form()->QBtn_RL_Link->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(m_window->Form()->QBtn_RL_Link->isSelected());
+    QCOMPARE(g_OutputLock, uint8_t(1));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(m_window->Strip(i)->TypeButton()->IsLocked());
+    QCOMPARE(int(g_EQLinkGroup[target]), source);
+    QCOMPARE(int(ImageEdit::Output(target).gain), 333);
+    QCOMPARE(int(ImageEdit::Output(target).bands[4].gain), 640);
+    QVERIFY(m_window->Strip(target)->HasSelectedStyle());
+
+    // The second click ends the link and the lock, and clears the highlight.
+    m_window->Form()->QBtn_RL_Link->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(!m_window->Form()->QBtn_RL_Link->isSelected());
+    QCOMPARE(g_OutputLock, uint8_t(0));
+    QVERIFY(!m_window->Strip(0)->TypeButton()->IsLocked());
+    QCOMPARE(int(g_EQLinkGroup[target]), target);
+    QVERIFY(!m_window->Strip(target)->HasSelectedStyle());
+}
+
+void TstWindow::speakerTypeResetReachesEveryPanel()
+{
+    MessageLog messages;
+    // Clear: no type on any strip and no position button over the car.
+    messages.onShow = [](QMsgBox &box) { box.on_QB_skip_clicked(); return int(QDialog::Rejected); };
+    m_window->Form()->QB_Reset_map->click();
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("输出配置清空或恢复默认") });
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(ImageEdit::SpeakerType(i), 0);
+        QCOMPARE(m_window->Strip(i)->TypeButton()->CurrentType(), 0);
+    }
+    for (int t = 1; t <= DelayDlg::kPositionCount; ++t)
+        QVERIFY(m_window->DelayPanel()->positionButton(t)->isHidden());
+
+    // Default: the types come back on the strips and over the car.
+    messages.onShow = [](QMsgBox &box) { box.on_QB_cancel_clicked(); return int(QDialog::Rejected); };
+    m_window->Form()->QB_Reset_map->click();
+    for (int i = 0; i < 8; ++i) {
+        const int type = ImageEdit::SpeakerType(i);
+        QVERIFY(type > 0);
+        QCOMPARE(m_window->Strip(i)->TypeButton()->CurrentType(), type);
+        QVERIFY(!m_window->DelayPanel()->positionButton(type)->isHidden());
+    }
+}
+
 namespace {
 NumSpin *addSpin(QWidget *parent, const QRect &geometry)
 {
@@ -456,8 +569,25 @@ void TstWindow::keyWalkSkipsUnreachableBoxes()
     hiddenPanel->hide();
 
     const QList<NumSpin *> walk = m_window->WalkSpins();
-    QCOMPARE(walk, (QList<NumSpin *> { GainSpin(), a, b }));
+    QCOMPARE(walk.first(), GainSpin());
+    QCOMPARE(walk.mid(walk.size() - 2), (QList<NumSpin *> { a, b }));
     QVERIFY(!walk.contains(disabled) && !walk.contains(outside) && !walk.contains(inHidden));
+    // The real panels' cases: the strips' gain and delay boxes lie below
+    // their 61 pixels, the mixer's boxes stay in a hidden panel.
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(!walk.contains(m_window->Strip(i)->GainSpin()));
+        QVERIFY(!walk.contains(m_window->Strip(i)->DelaySpin()));
+    }
+    const QList<NumSpin *> mixerSpins = m_window->Mixer()->findChildren<NumSpin *>();
+    QVERIFY(!mixerSpins.isEmpty());
+    for (NumSpin *spin : mixerSpins)
+        QVERIFY(!walk.contains(spin));
+    m_window->Form()->QBtn_Mixer->click();
+    bool mixerInWalk = false;
+    for (NumSpin *spin : m_window->WalkSpins())
+        mixerInWalk = mixerInWalk || mixerSpins.contains(spin);
+    QVERIFY(mixerInWalk);
+    m_window->Form()->QBtn_Mixer->click();
 
     a->setFocus();
     QTRY_VERIFY(a->hasFocus());
