@@ -23,6 +23,7 @@
 #include "mixcontrol.h"
 #include "msg_linkch_dlg.h"
 #include "mypushbutton.h"
+#include "newdelaydlg.h"
 #include "mixinputdlg.h"
 #include "numspin.h"
 #include "nvq370.h"
@@ -73,6 +74,7 @@ private slots:
     void leftRightLinkLocksAndUnlinks_data();
     void leftRightLinkLocksAndUnlinks();
     void speakerTypeResetReachesEveryPanel();
+    void delayDialogTakesTheKeysAndTheWheel();
     void keyWalkSkipsUnreachableBoxes();
     void keyWalkEnds();
     void returnAndEscapeOnlyInOwnWindows();
@@ -535,6 +537,65 @@ void TstWindow::speakerTypeResetReachesEveryPanel()
         QCOMPARE(m_window->Strip(i)->TypeButton()->CurrentType(), type);
         QVERIFY(!m_window->DelayPanel()->positionButton(type)->isHidden());
     }
+}
+
+namespace {
+QVector<int> delays()
+{
+    QVector<int> d;
+    for (int i = 0; i < 8; ++i)
+        d.append(ImageEdit::Output(i).delay);
+    return d;
+}
+} // namespace
+
+void TstWindow::delayDialogTakesTheKeysAndTheWheel()
+{
+    // The panel's button lies inside its area and opens the dialog.
+    auto *open = m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"));
+    QVERIFY(m_window->DelayPanel()->rect().contains(open->geometry()));
+    QVERIFY(open->isVisibleTo(m_window));
+    bool ran = false;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ran = true;
+        [&] {
+            QCOMPARE(m_window->OpenDelayDialog(), dlg);
+            dlg->show();
+            QApplication::setActiveWindow(dlg);
+            QVERIFY(QTest::qWaitForWindowExposed(dlg));
+            const QList<NumSpin *> spins = dlg->spins();
+            QVERIFY(spins.size() > 2);
+            spins[0]->setFocus();
+            QTRY_VERIFY(spins[0]->hasFocus());
+            // Its own walk: Right and Left move between its boxes, and a walk
+            // that edits nothing changes no delay.
+            const QVector<int> before = delays();
+            QTest::keyClick(spins[0], Qt::Key_Right);
+            QVERIFY(spins[1]->hasFocus());
+            QTest::keyClick(spins[1], Qt::Key_Return);
+            QVERIFY(spins[2]->hasFocus());
+            QTest::keyClick(spins[2], Qt::Key_Left);
+            QTest::keyClick(spins[1], Qt::Key_Left);
+            QVERIFY(spins[0]->hasFocus());
+            QCOMPARE(delays(), before);
+            // The wheel steps the focused box wherever the pointer is.
+            QWidget *under = m_window->Form()->QBtn_EQ_Reset;
+            QWheelEvent wheel(QPointF(5, 5), under->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &wheel);
+            QVERIFY(delays() != before);
+            // Escape reaches the dialog.
+            QTest::keyClick(spins[0], Qt::Key_Escape);
+            QVERIFY(!dlg->isVisible());
+        }();
+        return int(QDialog::Rejected);
+    });
+    open->click();
+    QVERIFY(ran);
+    QVERIFY(!m_window->OpenDelayDialog());
 }
 
 namespace {
