@@ -1,13 +1,17 @@
 #include "nvq370.h"
 #include "ui_nvq370.h"
 
+#include "advdlg.h"
+#include "ccfstatic.h"
+#include "eqfilter.h"
 #include "ch_outroute.h"
+#include "channel_linedlg.h"
 #include "conversions.h"
 #include "datacommunication.h"
 #include "delaydlg.h"
 #include "deviceimage.h"
-#include "eqfilter.h"
 #include "globals.h"
+#include "hlp_dlg.h"
 #include "imageedit.h"
 #include "inputsourcedlg.h"
 #include "language.h"
@@ -20,6 +24,7 @@
 #include "msgpresenter.h"
 #include "newdelaydlg.h"
 #include "numspin.h"
+#include "outeqcontrols.h"
 #include "pixmapslider.h"
 #include "protocol.h"
 #include "qmsgbox.h"
@@ -52,8 +57,8 @@ constexpr int kDragStripHeight = 30;
 constexpr int kLampHoldMs = 800;
 constexpr int kCloseFadeMs = 1000;
 constexpr int kOverlayFadeMs = 300;
-// Where the graph sits; the EQ model computes for its plot.
-const QRect kGraphRect(222, 160, 1052, 291);
+constexpr int kBandCount = 31;
+constexpr int kGainFlat = 600;
 
 // Input source code of each entry of the window's hidden source combo.
 int sourceForIndex(int index)
@@ -88,7 +93,6 @@ NVQ370::NVQ370(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::NVQ370)
     , m_pLink(new LinkSession(this))
-    , m_pEQModel(new EQFilter(this))
 {
     ui->setupUi(this);
     InitMainForm();
@@ -103,9 +107,15 @@ NVQ370::~NVQ370()
     EndForExit();
     delete m_pLoadDisplay.data();
     delete m_pNewDelayDlg.data();
+    delete m_pAdvDlg.data();
     delete ui;
     if (g_MainWnd == this)
         g_MainWnd = nullptr;
+}
+
+AdvDlg *NVQ370::OpenAdvDialog() const
+{
+    return m_pAdvDlg;
 }
 
 NewDelayDlg *NVQ370::OpenDelayDialog() const
@@ -166,7 +176,9 @@ void NVQ370::InitMainForm()
     ui->QCom_InputSource->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));
     ui->QCombo_Uint->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));
 
-    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
+    CCFStatic *graph = ui->QOutputEQ_Map;
+    graph->SetupGraph(graph->geometry(), EQFilter::KindOutput, g_CurChannel);
+    connect(graph, &CCFStatic::eqChanged, this, QOverload<int, bool>::of(&NVQ370::SLOT_UpdateEQData));
 
     for (int i = 0; i < OUTPUT_COUNT; ++i) {
         auto *strip = new CH_OutRoute(this);
@@ -177,6 +189,25 @@ void NVQ370::InitMainForm()
         connect(strip, &CH_OutRoute::typeChanged, m_pDelayDlg, &DelayDlg::RefreshFromData);
         m_pRoutes[i] = strip;
     }
+
+    for (int j = 0; j < kBandCount; ++j) {
+        auto *band = new OutEQControls(this);
+        band->SetEQIndex(j);
+        band->setGeometry(int(259 + 32.49 * j), 458, 31, 256);
+        band->show();
+        connect(band, &OutEQControls::eqChanged, this, [this](int b) { SLOT_UpdateEQData(b, true); });
+        m_pBands[j] = band;
+    }
+
+    m_pHLP = new HLP_Dlg(this);
+    m_pHLP->setGeometry(10, 576, 210, 137);
+    m_pHLP->show();
+    connect(m_pHLP, &HLP_Dlg::hlpChanged, this, &NVQ370::SLOT_Update_EQMap);
+
+    m_pCurves = new Channel_LineDlg(this);
+    m_pCurves->setGeometry(230, 130, 770, 30);
+    m_pCurves->show();
+    connect(m_pCurves, &Channel_LineDlg::updateEQMap, this, [this] { SLOT_Update_EQMap(-1); });
 
     m_pMixer = new MixInputDlg(this);
     m_pMixer->setGeometry(0, 123, width(), 607);
@@ -267,7 +298,9 @@ void NVQ370::paintEvent(QPaintEvent *)
     // The background carries the panels' captions in the language shown.
     QPainter painter(this);
     const QString face = g_Language == 2 ? QStringLiteral("Face/CH_Main") : QStringLiteral("Face/EN_Main");
-    painter.drawPixmap(rect(), QPixmap(g_ThemePath + face));
+    // A complete 1280x730 picture: drawn as it is, only where the graph or a
+    // panel asked for a repaint.
+    painter.drawPixmap(QPoint(0, 0), QPixmap(g_ThemePath + face));
 }
 
 void NVQ370::showEvent(QShowEvent *event)
@@ -545,7 +578,7 @@ void NVQ370::SLOT_Close_UpdateHex_Func()
 void NVQ370::UpdateAllPanels(bool skipStrips)
 {
     m_bGEQ = ImageEdit::EQMode(g_CurChannel) != 0;
-    m_pEQModel->SetGEQMode(m_bGEQ, false);
+    ui->QOutputEQ_Map->SetGEQMode(m_bGEQ, false);
     ui->QBtn_PEQ_GEQ->setSelected(m_bGEQ, false);
     if (!skipStrips) {
         for (CH_OutRoute *strip : m_pRoutes)
@@ -553,6 +586,12 @@ void NVQ370::UpdateAllPanels(bool skipStrips)
         m_pMainGain->RefreshFromData();
         m_pInputSource->ShowSource();
     }
+    for (OutEQControls *band : m_pBands) {
+        band->channel = g_CurChannel;
+        band->RefreshFromData();
+        band->SetFreqQEnabled(!m_bGEQ);
+    }
+    m_pHLP->RefreshFromData();
     m_pMixer->InitMixData();
     m_pDelayDlg->RefreshFromData();
     SLOT_CheckEQByPass();
@@ -570,7 +609,11 @@ void NVQ370::SelectOutChannel(int channel)
     m_pRoutes[channel]->SetSelectedStyle(true);
     HighlightLinkGroup(channel);
     m_pDelayDlg->SelectChannel(channel);
-    m_pEQModel->SetChannel(kGraphRect, channel, EQFilter::KindOutput);
+    if (OutEQControls *band = BandControl(g_CurEQBand))
+        band->SetCurBandColor(false);
+    CCFStatic *graph = ui->QOutputEQ_Map;
+    graph->SetupGraph(graph->geometry(), EQFilter::KindOutput, channel);
+    graph->update();
     UpdateAllPanels(true);
 }
 
@@ -602,36 +645,51 @@ void NVQ370::SLOT_UpdateLink_CHGain(int mRouteID)
         strip->RefreshFromData();
 }
 
-void NVQ370::SLOT_UpdateEQData(int mEQ_Num, bool)
+void NVQ370::SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap)
 {
-    if (mEQ_Num > 30 || mEQ_Num < 0)
+    if (mEQ_Num < 0)
         return;
+    if (mEQ_Num >= kBandCount) {
+        // A crossover handle moved on the graph.
+        m_pHLP->RefreshFromData();
+        return;
+    }
     SLOT_CheckEQByPass();
     const int cur = g_CurChannel;
     const EQBand band = ImageEdit::Output(cur).bands[mEQ_Num];
-    const QVector<int> linked = ImageEdit::LinkedOutputs(cur);
-    for (int i : linked) {
-        if (i == cur)
-            continue;
-        ImageEdit::EditOutput(i, [&](OutputData &out) {
-            out.bands[mEQ_Num].freq = band.freq;
-            out.bands[mEQ_Num].gain = band.gain;
-            out.bands[mEQ_Num].bw = band.bw;
-        });
+    ImageEdit::EditLinkedOutputs(cur, [&](OutputData &out) {
+        out.bands[mEQ_Num].freq = band.freq;
+        out.bands[mEQ_Num].gain = band.gain;
+        out.bands[mEQ_Num].bw = band.bw;
+    });
+    if (updateEQMap) {
+        ui->QOutputEQ_Map->UpdateCurve(mEQ_Num);
+    } else {
+        m_pBands[mEQ_Num]->RefreshFromData();
+        m_pBands[mEQ_Num]->FocusGainSpin();
     }
-    SLOT_Update_EQMap(mEQ_Num);
+    if (OutEQControls *old = BandControl(g_CurEQBand))
+        old->SetCurBandColor(false);
+    m_pBands[mEQ_Num]->SetCurBandColor(true);
     g_CurEQBand = mEQ_Num;
 }
 
-void NVQ370::SLOT_Update_EQMap(int)
+void NVQ370::SLOT_Update_EQMap(int mEQ_Num)
 {
-    m_pEQModel->Recalc();
+    ui->QOutputEQ_Map->UpdateCurve(mEQ_Num);
+}
+
+void NVQ370::SLOT_RefreshBands()
+{
+    for (OutEQControls *band : m_pBands)
+        band->RefreshFromData();
 }
 
 void NVQ370::SLOT_CheckEQByPass()
 {
     const bool active = ImageEdit::OutputEQNotFlat(g_CurChannel);
     const bool saved = IsSavedEQNotFlat(g_CurChannel, GROUP_OUTPUT) != 0;
+    ui->QOutputEQ_Map->SetFlatFlag(!active);
     ui->QBtn_EQ_Bypass->setSelected(active, false);
     m_bEQByPass = active || saved;
 }
@@ -694,10 +752,10 @@ void NVQ370::on_QBtn_EQ_Reset_clicked()
     const int ok = ShowMsgBox(tr("确认重置所有均衡？"), MsgKind_Warn, MsgBtn_OKCancel, 0);
     if (!self || !ok)
         return;
-    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
-    m_pEQModel->ResetBands();
+    ui->QOutputEQ_Map->ResetEQ();
     SLOT_CheckEQByPass();
     SLOT_Update_EQMap(-1);
+    SLOT_RefreshBands();
 }
 
 void NVQ370::on_QBtn_EQ_Bypass_clicked()
@@ -709,8 +767,8 @@ void NVQ370::on_QBtn_EQ_Bypass_clicked()
     const int yes = ShowMsgBox(active ? tr("是否直通所有均衡?") : tr("是否恢复所有均衡?"), MsgKind_Warn, MsgBtn_YesNo, 0);
     if (!self || !yes)
         return;
-    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
-    m_pEQModel->BypassBands(!active);
+    ui->QOutputEQ_Map->SetEQBypass(!active);
+    SLOT_RefreshBands();
     ImageEdit::CopyBandGainsToLinked(g_CurChannel);
     SLOT_Update_EQMap(-1);
     ui->QBtn_EQ_Bypass->setSelected(!active, false);
@@ -731,17 +789,19 @@ void NVQ370::on_QBtn_PEQ_GEQ_clicked()
     }
     const int cur = g_CurChannel;
     ImageEdit::SetEQMode(cur, newMode ? 1 : 0);
-    m_pEQModel->SetChannel(kGraphRect, cur, EQFilter::KindOutput);
-    m_pEQModel->SetGEQMode(newMode, true);
-    for (EQBand &band : g_EQByPassGroup.output[cur].bands)
-        band.gain = EQFilter::FlatGain;
+    ui->QOutputEQ_Map->SetGEQMode(newMode, true);
+    for (int j = 0; j < kBandCount; ++j) {
+        m_pBands[j]->RefreshFromData();
+        g_EQByPassGroup.output[cur].bands[j].gain = kGainFlat;
+        m_pBands[j]->SetFreqQEnabled(!newMode);
+    }
     SLOT_CheckEQByPass();
     for (int i : ImageEdit::LinkedOutputs(cur)) {
         if (i == cur)
             continue;
         ImageEdit::SetEQMode(i, newMode ? 1 : 0);
         for (EQBand &band : g_EQByPassGroup.output[i].bands)
-            band.gain = EQFilter::FlatGain;
+            band.gain = kGainFlat;
     }
     SLOT_Update_EQMap(-1);
     ui->QBtn_PEQ_GEQ->setSelected(newMode, false);
@@ -810,6 +870,20 @@ void NVQ370::SLOT_Show_NewDelayDlg()
     m_pNewDelayDlg.clear();
 }
 
+void NVQ370::Show_AdvDlg()
+{
+    if (m_pAdvDlg)
+        return;
+    QPointer<NVQ370> self(this);
+    m_pAdvDlg = new AdvDlg(nullptr);
+    PresentDialog(*m_pAdvDlg);
+    if (!self)
+        return;
+    if (m_pAdvDlg)
+        m_pAdvDlg->deleteLater();
+    m_pAdvDlg.clear();
+}
+
 void NVQ370::on_QCom_InputSource_currentIndexChanged(int index)
 {
     const int code = sourceForIndex(index);
@@ -837,8 +911,10 @@ void NVQ370::RetranslateUi()
     for (CH_OutRoute *strip : m_pRoutes)
         strip->RetranslateUi();
     m_pMainGain->RetranslateUi();
+    m_pHLP->RetranslateUi();
     m_pInputSource->RetranslateUi();
     m_pDelayDlg->RetranslateUi();
+    m_pCurves->RetranslateUi();
     m_pMixer->RetranslateUi();
 
     {
@@ -943,6 +1019,8 @@ bool NVQ370::KeyFilter(QKeyEvent *event, QWidget *receiver)
     }
     if (m_pNewDelayDlg)
         return m_pNewDelayDlg->KeyWalk(event);
+    if (m_pAdvDlg)
+        return m_pAdvDlg->KeyWalk(event);
     if (g_KeyStatus && isOwnWindow(receiver)
         && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
         return true;
@@ -995,5 +1073,5 @@ bool NVQ370::WheelFilter(QWheelEvent *event)
         && (WheelStepSpin(m_pNewDelayDlg->findChildren<NumSpin *>(), event)
             || WheelStepSlider(m_pNewDelayDlg->findChildren<PixmapSlider *>(), event)))
         return true;
-    return false;
+    return m_pAdvDlg && WheelStepSpin(m_pAdvDlg->findChildren<NumSpin *>(), event);
 }

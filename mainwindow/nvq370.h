@@ -8,9 +8,11 @@
 
 #include "hidtransport.h"
 
+class AdvDlg;
 class CH_OutRoute;
+class Channel_LineDlg;
 class DelayDlg;
-class EQFilter;
+class HLP_Dlg;
 class InputSourceDlg;
 class LinkSession;
 class LoadDisplayDlg;
@@ -18,6 +20,7 @@ class MainGain_Dlg;
 class MixInputDlg;
 class NewDelayDlg;
 class NumSpin;
+class OutEQControls;
 class PixmapSlider;
 class QKeyEvent;
 class QWheelEvent;
@@ -61,6 +64,7 @@ public:
     void ClearLinkHighlight(int channel);
     bool CopyLRPairs(int direction);
     void ShowInputSourceIndex(int source);
+    void Show_AdvDlg();
 
     // Keyboard and wheel. receiver is the widget the event is delivered to.
     bool KeyFilter(QKeyEvent *event, QWidget *receiver = nullptr);
@@ -76,6 +80,11 @@ public:
     InputSourceDlg *InputSourcePanel() const { return m_pInputSource; }
     CH_OutRoute *Strip(int i) const { return i >= 0 && i < 8 ? m_pRoutes[i] : nullptr; }
     MixInputDlg *Mixer() const { return m_pMixer; }
+    OutEQControls *BandControl(int j) const { return j >= 0 && j < 31 ? m_pBands[j] : nullptr; }
+    HLP_Dlg *CrossoverPanel() const { return m_pHLP; }
+    Channel_LineDlg *CurveSelector() const { return m_pCurves; }
+    // The advanced settings dialog while it runs, else null.
+    AdvDlg *OpenAdvDialog() const;
     DelayDlg *DelayPanel() const { return m_pDelayDlg; }
     // The delay adjustment dialog while it runs, else null.
     NewDelayDlg *OpenDelayDialog() const;
@@ -107,6 +116,7 @@ public slots:
     void SLOT_UpdateLink_CHGain(int mRouteID);
     void SLOT_Update_EQMap(int mEQ_Num = -1);
     void SLOT_CheckEQByPass();
+    void SLOT_RefreshBands();
     void on_QB_Reset_map_clicked();
     void on_QBtn_EQ_Reset_clicked();
     void on_QBtn_EQ_Bypass_clicked();
@@ -146,9 +156,10 @@ private:
     MixInputDlg *m_pMixer = nullptr;
     DelayDlg *m_pDelayDlg = nullptr;
     QPointer<NewDelayDlg> m_pNewDelayDlg;
-    // The selected output's EQ as the graph computes it; the commands work
-    // through it.
-    EQFilter *m_pEQModel;
+    OutEQControls *m_pBands[31] = {};
+    HLP_Dlg *m_pHLP = nullptr;
+    Channel_LineDlg *m_pCurves = nullptr;
+    QPointer<AdvDlg> m_pAdvDlg;
     QTimer m_LampHoldTimer;
     int m_PressX = 0;
     int m_PressY = 0;

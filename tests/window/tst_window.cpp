@@ -16,7 +16,11 @@
 #include "linksession.h"
 #include "loaddisplaydlg.h"
 #include "ch_outroute.h"
+#include "advdlg.h"
+#include "ccfstatic.h"
 #include "ch_map_button.h"
+#include "eqfilter.h"
+#include "outeqcontrols.h"
 #include "conversions.h"
 #include "delaydlg.h"
 #include "maingain_dlg.h"
@@ -75,6 +79,11 @@ private slots:
     void leftRightLinkLocksAndUnlinks();
     void speakerTypeResetReachesEveryPanel();
     void delayDialogTakesTheKeysAndTheWheel();
+    void graphDragReachesTheLinkGroupAndTheBandControl();
+    void eqModeSwitch_data();
+    void eqModeSwitch();
+    void bypassAndRestoreFollowTheLinkGroup();
+    void advancedDialogTakesTheKeysAndTheWheel();
     void keyWalkSkipsUnreachableBoxes();
     void keyWalkEnds();
     void returnAndEscapeOnlyInOwnWindows();
@@ -596,6 +605,152 @@ void TstWindow::delayDialogTakesTheKeysAndTheWheel()
     open->click();
     QVERIFY(ran);
     QVERIFY(!m_window->OpenDelayDialog());
+}
+
+namespace {
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A drag on the graph of the marker of item by dy pixels, in steps.
+void dragMarker(CCFStatic *graph, int item, int dy)
+{
+    const QRectF r = graph->EditModel()->MarkerRect(item);
+    const QPoint start((int(r.left()) + int(r.right())) / 2, (int(r.top()) + int(r.bottom())) / 2);
+    sendMouse(graph, QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+    sendMouse(graph, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    const int step = dy > 0 ? 1 : -1;
+    for (int d = step; d != dy + step; d += step)
+        sendMouse(graph, QEvent::MouseMove, start + QPoint(0, d), Qt::NoButton, Qt::LeftButton);
+    sendMouse(graph, QEvent::MouseButtonRelease, start + QPoint(0, dy), Qt::LeftButton, Qt::NoButton);
+}
+
+NumSpin *bandSpin(NVQ370 *w, int band, const char *name)
+{
+    return w->BandControl(band)->findChild<NumSpin *>(QLatin1String(name));
+}
+} // namespace
+
+void TstWindow::graphDragReachesTheLinkGroupAndTheBandControl()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    g_EQLinkGroup[1] = 0;
+    dragMarker(m_window->Form()->QOutputEQ_Map, 5, -40);
+    const EQBand band = ImageEdit::Output(0).bands[5];
+    QVERIFY(band.gain > 600);
+    const EQBand linked = ImageEdit::Output(1).bands[5];
+    QCOMPARE(int(linked.gain), int(band.gain));
+    QCOMPARE(int(linked.freq), int(band.freq));
+    QCOMPARE(int(linked.bw), int(band.bw));
+    QCOMPARE(int(ImageEdit::Output(2).bands[5].gain), 600);
+    // The band's control shows it and takes the focus; the band is current.
+    QCOMPARE(bandSpin(m_window, 5, "QSpin_EQDB")->lastRaw(), int(band.gain));
+    QTRY_VERIFY(bandSpin(m_window, 5, "QSpin_EQDB")->hasFocus());
+    QCOMPARE(g_CurEQBand, 5);
+    QVERIFY(m_window->Form()->QBtn_EQ_Bypass->isSelected());
+
+    // An edit in a band control reaches the link group as well.
+    NumSpin *gain9 = bandSpin(m_window, 9, "QSpin_EQDB");
+    gain9->setFocus();
+    QTRY_VERIFY(gain9->hasFocus());
+    QTest::keyClick(gain9, Qt::Key_Up);
+    QVERIFY(ImageEdit::Output(0).bands[9].gain != 600);
+    QCOMPARE(int(ImageEdit::Output(1).bands[9].gain), int(ImageEdit::Output(0).bands[9].gain));
+    QCOMPARE(g_CurEQBand, 9);
+}
+
+void TstWindow::eqModeSwitch_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("answered OK") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TstWindow::eqModeSwitch()
+{
+    QFETCH(bool, ok);
+    MessageLog messages;
+    messages.answer = ok ? QDialog::Accepted : QDialog::Rejected;
+    g_EQLinkGroup[1] = 0;
+    ImageEdit::EditOutput(0, [](OutputData &o) { o.bands[3].gain = 660; o.bands[3].freq = 1234; });
+    ImageEdit::EditOutput(1, [](OutputData &o) { o.bands[3].gain = 660; });
+    m_window->Form()->QBtn_PEQ_GEQ->click();
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("确认PEQ转GEQ模式？") });
+    QCOMPARE(m_window->Form()->QBtn_PEQ_GEQ->isSelected(), ok);
+    for (int ch : { 0, 1 }) {
+        QCOMPARE(ImageEdit::EQMode(ch), ok ? 1 : 0);
+        QCOMPARE(int(ImageEdit::Output(ch).bands[3].gain), ok ? 600 : 660);
+    }
+    QCOMPARE(bandSpin(m_window, 3, "QSpin_Freq")->isEnabled(), !ok);
+    // Graphic mode: the key walk passes the disabled frequency and Q boxes.
+    const QList<NumSpin *> walk = m_window->WalkSpins();
+    QCOMPARE(walk.contains(bandSpin(m_window, 3, "QSpin_Freq")), !ok);
+    QCOMPARE(walk.contains(bandSpin(m_window, 3, "QSpin_EQBW")), !ok);
+    QVERIFY(walk.contains(bandSpin(m_window, 3, "QSpin_EQDB")));
+    if (ok) {
+        // And back.
+        m_window->Form()->QBtn_PEQ_GEQ->click();
+        QCOMPARE(messages.Texts().last(), QStringLiteral("确认GEQ转PEQ模式？"));
+        QCOMPARE(ImageEdit::EQMode(1), 0);
+        QVERIFY(bandSpin(m_window, 3, "QSpin_Freq")->isEnabled());
+    }
+}
+
+void TstWindow::bypassAndRestoreFollowTheLinkGroup()
+{
+    MessageLog messages;
+    g_EQLinkGroup[1] = 0;
+    for (int ch : { 0, 1 })
+        ImageEdit::EditOutput(ch, [](OutputData &o) { o.bands[7].gain = 700; });
+    m_window->UpdateAllPanels(false);
+    QVERIFY(m_window->Form()->QBtn_EQ_Bypass->isSelected());
+    m_window->Form()->QBtn_EQ_Bypass->click();
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("是否直通所有均衡?") });
+    for (int ch : { 0, 1 })
+        QCOMPARE(int(ImageEdit::Output(ch).bands[7].gain), 600);
+    QCOMPARE(bandSpin(m_window, 7, "QSpin_EQDB")->lastRaw(), 600);
+    QVERIFY(!m_window->Form()->QBtn_EQ_Bypass->isSelected());
+    m_window->Form()->QBtn_EQ_Bypass->click();
+    QCOMPARE(messages.Texts().last(), QStringLiteral("是否恢复所有均衡?"));
+    for (int ch : { 0, 1 })
+        QCOMPARE(int(ImageEdit::Output(ch).bands[7].gain), 700);
+    QCOMPARE(bandSpin(m_window, 7, "QSpin_EQDB")->lastRaw(), 700);
+    QVERIFY(m_window->Form()->QBtn_EQ_Bypass->isSelected());
+}
+
+void TstWindow::advancedDialogTakesTheKeysAndTheWheel()
+{
+    bool ran = false;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<AdvDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ran = true;
+        [&] {
+            QCOMPARE(m_window->OpenAdvDialog(), dlg);
+            dlg->show();
+            QApplication::setActiveWindow(dlg);
+            QVERIFY(QTest::qWaitForWindowExposed(dlg));
+            const QList<NumSpin *> spins = dlg->Spins();
+            QVERIFY(spins.size() >= 2);
+            spins[0]->setFocus();
+            QTRY_VERIFY(spins[0]->hasFocus());
+            QTest::keyClick(spins[0], Qt::Key_Right);
+            QVERIFY(spins[1]->hasFocus());
+            const int before = spins[1]->value();
+            QWidget *under = m_window->Form()->QBtn_EQ_Reset;
+            QWheelEvent wheel(QPointF(5, 5), under->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &wheel);
+            QVERIFY(spins[1]->value() != before);
+        }();
+        return int(QDialog::Rejected);
+    });
+    m_window->Show_AdvDlg();
+    QVERIFY(ran);
+    QVERIFY(!m_window->OpenAdvDialog());
 }
 
 namespace {
