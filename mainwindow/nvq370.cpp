@@ -19,6 +19,7 @@
 #include "linkstate.h"
 #include "loaddisplaydlg.h"
 #include "maingain_dlg.h"
+#include "mcupresetdlg.h"
 #include "mixinputdlg.h"
 #include "msg_linkch_dlg.h"
 #include "msgpresenter.h"
@@ -26,6 +27,7 @@
 #include "numspin.h"
 #include "outeqcontrols.h"
 #include "pixmapslider.h"
+#include "presetfilebtn.h"
 #include "protocol.h"
 #include "qmsgbox.h"
 #include "sharedstate.h"
@@ -152,6 +154,8 @@ void NVQ370::InitMainForm()
     connect(HidNotifier(), &HidDeviceNotifier::deviceChanged, this, &NVQ370::SLOT_DeviceChanged,
             Qt::QueuedConnection);
 
+    ui->QB_File_Menu->SetDeviceActionsEnabled(false);
+    // Options menu (QB_Option_Menu, OptionsMenuBtn): added with the options screens.
     ui->QCombo_Uint->hide();
     ui->QBtn_CHLock->hide();
     ui->QCom_InputSource->hide();
@@ -166,6 +170,10 @@ void NVQ370::InitMainForm()
     m_pInputSource = new InputSourceDlg(this);
     m_pInputSource->setGeometry(230, 32, 160, 33);
     m_pInputSource->show();
+
+    m_pMCUPresetDlg = new MCUPresetDlg(this);
+    m_pMCUPresetDlg->setGeometry(390, 29, 122, 32);
+    m_pMCUPresetDlg->show();
 
     m_pDelayDlg = new DelayDlg(this);
     m_pDelayDlg->setGeometry(0, 148, 221, 400);
@@ -234,6 +242,14 @@ void NVQ370::InitMainForm()
     connect(link, &LinkSession::sendDownPresetFile, this, &NVQ370::SLOT_PresetFile_Func);
     connect(link, &LinkSession::ReOpenUSB, this, &NVQ370::SLOT_UpData_ReOpenUSB);
     connect(link, &LinkSession::closeUpDateHex, this, &NVQ370::SLOT_Close_UpdateHex_Func);
+    connect(link, &LinkSession::readOutAllData, ui->QB_File_Menu, &PresetFileBtn::SaveAllPresetFile);
+
+    // A loaded file replaced the image as a whole.
+    connect(ui->QB_File_Menu, &PresetFileBtn::holdLampSync, this, &NVQ370::Hold_LampSync);
+    connect(ui->QB_File_Menu, &PresetFileBtn::updateAllPanels, this, [this](bool skipStrips) {
+        ImageEdit::ImageReplaced();
+        UpdateAllPanels(skipStrips);
+    });
 
     // However the program ends, the link ends first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &NVQ370::EndForExit);
@@ -393,6 +409,7 @@ void NVQ370::ConnectUSB(bool quiet)
 
 void NVQ370::StartLink()
 {
+    ui->QB_File_Menu->SetDeviceActionsEnabled(true);
     ui->QBtn_LinkUSB->setSelected(true, false);
     m_pLink->StartNormal();
 }
@@ -420,6 +437,7 @@ NVQ370::UnlinkNotice NVQ370::EndLinkState(bool showDlg)
     if (!g_USBLinked)
         return UnlinkNotice::None;
     ui->QBtn_LinkUSB->setSelected(false, false);
+    ui->QB_File_Menu->SetDeviceActionsEnabled(false);
     StopDataThread();
     bool updateFailed = false;
     if (g_UpgradeMode) {
@@ -490,6 +508,7 @@ void NVQ370::SLOT_ReDataOver()
     UpdateAllPanels(false);
     SLOT_Show_CurEffName();
     UnlinkAll();
+    m_pMCUPresetDlg->RefreshLoadSaveDlg();
 }
 
 void NVQ370::SLOT_ReLampDataOver()
@@ -904,6 +923,8 @@ void NVQ370::on_QCombo_Uint_currentIndexChanged(int index)
 void NVQ370::RetranslateUi()
 {
     ui->QBtn_LinkUSB->setTexts(tr("未连接"), tr("已连接"));
+    ui->QB_File_Menu->RetranslateUi();
+    // Options menu: its RetranslateUi goes here.
     ui->QBtn_RL_Link->setTexts(tr("联调"), tr("联调"));
     ui->QBtn_CHLock->setTexts(tr("锁定输出"), tr("已锁定输出"));
     ui->QBtn_Mixer->setTexts(tr("混音"), QStringLiteral("EQ"));
@@ -912,6 +933,7 @@ void NVQ370::RetranslateUi()
         strip->RetranslateUi();
     m_pMainGain->RetranslateUi();
     m_pHLP->RetranslateUi();
+    m_pMCUPresetDlg->RetranslateUi();
     m_pInputSource->RetranslateUi();
     m_pDelayDlg->RetranslateUi();
     m_pCurves->RetranslateUi();

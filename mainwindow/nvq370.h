@@ -17,6 +17,7 @@ class InputSourceDlg;
 class LinkSession;
 class LoadDisplayDlg;
 class MainGain_Dlg;
+class MCUPresetDlg;
 class MixInputDlg;
 class NewDelayDlg;
 class NumSpin;
@@ -80,6 +81,7 @@ public:
     InputSourceDlg *InputSourcePanel() const { return m_pInputSource; }
     CH_OutRoute *Strip(int i) const { return i >= 0 && i < 8 ? m_pRoutes[i] : nullptr; }
     MixInputDlg *Mixer() const { return m_pMixer; }
+    MCUPresetDlg *MachinePresetPanel() const { return m_pMCUPresetDlg; }
     OutEQControls *BandControl(int j) const { return j >= 0 && j < 31 ? m_pBands[j] : nullptr; }
     HLP_Dlg *CrossoverPanel() const { return m_pHLP; }
     Channel_LineDlg *CurveSelector() const { return m_pCurves; }
@@ -152,6 +154,7 @@ private:
     LinkSession *m_pLink;
     QPointer<LoadDisplayDlg> m_pLoadDisplay;
     InputSourceDlg *m_pInputSource = nullptr;
+    MCUPresetDlg *m_pMCUPresetDlg = nullptr;
     CH_OutRoute *m_pRoutes[8] = {};
     MixInputDlg *m_pMixer = nullptr;
     DelayDlg *m_pDelayDlg = nullptr;

@@ -21,6 +21,7 @@
 #include "ch_map_button.h"
 #include "eqfilter.h"
 #include "outeqcontrols.h"
+#include "presetfilebtn.h"
 #include "conversions.h"
 #include "delaydlg.h"
 #include "maingain_dlg.h"
@@ -367,20 +368,23 @@ void TstWindow::meterHoldRestartsWithEachEdit()
 
 void TstWindow::imageReplacementForgetsTheBypassBackup_data()
 {
-    QTest::addColumn<bool>("presetFile");
-    QTest::newRow("read-all") << false;
-    QTest::newRow("preset file") << true;
+    QTest::addColumn<int>("how");
+    QTest::newRow("read-all") << 0;
+    QTest::newRow("preset file sent") << 1;
+    QTest::newRow("preset file loaded by the menu") << 2;
 }
 
 void TstWindow::imageReplacementForgetsTheBypassBackup()
 {
-    QFETCH(bool, presetFile);
+    QFETCH(int, how);
     MessageLog messages;
     // A bypass of the previous setting kept gains to restore.
     g_EQSaveGroup.output[g_CurChannel].bands[5].gain = 700;
     m_window->SLOT_CheckEQByPass();
-    if (presetFile)
+    if (how == 1)
         m_window->SLOT_PresetFile_Func(true);
+    else if (how == 2)
+        emit m_window->Form()->QB_File_Menu->updateAllPanels(false);
     else
         m_window->SLOT_ReDataOver();
     QCOMPARE(IsSavedEQNotFlat(g_CurChannel, 4), 0);
