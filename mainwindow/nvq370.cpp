@@ -246,6 +246,8 @@ void NVQ370::InitMainForm()
 
     // A loaded file replaced the image as a whole.
     connect(ui->QB_File_Menu, &PresetFileBtn::holdLampSync, this, &NVQ370::Hold_LampSync);
+    // A loaded or saved file renames the settings; the label shows it at once.
+    connect(ui->QB_File_Menu, &PresetFileBtn::updateEffName, this, &NVQ370::SLOT_Show_CurEffName);
     connect(ui->QB_File_Menu, &PresetFileBtn::updateAllPanels, this, [this](bool skipStrips) {
         ImageEdit::ImageReplaced();
         UpdateAllPanels(skipStrips);
