@@ -54,10 +54,13 @@ void TstE2EWindow::autoConnectFillsTheTopBar()
     MessageLog messages;
     QVERIFY(StartDevice());
     OpenWindow();
-    QTest::qWait(800);
-    QVERIFY(!g_USBLinked);
-    QVERIFY(WaitLinkedAndRead(10000));
+    // Not before the second has passed: the link starts from the timer only,
+    // however slowly the window's first paint goes.
+    while (!g_USBLinked && m_sinceStart.elapsed() < 10000)
+        QTest::qWait(5);
+    QVERIFY(g_USBLinked);
     QVERIFY(m_sinceStart.elapsed() >= 1000);
+    QVERIFY(WaitLinkedAndRead(10000));
 
     const SimDeviceState device = DistinctDeviceState();
     Ui::NVQ370 *form = m_window->Form();

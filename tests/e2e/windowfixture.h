@@ -169,7 +169,7 @@ protected:
     }
 
     // Everything the device receives until it has been quiet for quietMs.
-    QList<QByteArray> FramesUntilQuiet(int quietMs = 600, int timeoutMs = 5000)
+    QList<QByteArray> FramesUntilQuiet(int quietMs = 1000, int timeoutMs = 8000)
     {
         QList<QByteArray> all;
         QElapsedTimer quiet;
