@@ -107,6 +107,7 @@ public slots:
     void OpenUpdateHex_Usb_Connect();
     void SLOT_UpData_ReOpenUSB();
     void SLOT_Close_UpdateHex_Func();
+    // Firmware progress dialog: Show_UpgradeProcessDlg, SLOT_SetHexPersent and SLOT_SetHexProcess go here.
     // Arrival (true) or removal of a HID interface, from the transport's notifier.
     void SLOT_DeviceChanged(const QString &path, bool arrived);
 

@@ -35,6 +35,7 @@ private slots:
     void refusedFileLeavesTheDeviceAlone_data();
     void refusedFileLeavesTheDeviceAlone();
     void machinePresetStoreRecallDelete();
+    void linkDroppingDuringACompleteLoad();
 
 private:
     QAction *MenuAction(int index) const;
@@ -296,6 +297,41 @@ void TstE2EPresets::machinePresetStoreRecallDelete()
     QVERIFY(Relink());
     QVERIFY(PresetEdit::SlotName(2).isEmpty());
     panel->CloseLoadSaveDlg();
+}
+
+void TstE2EPresets::linkDroppingDuringACompleteLoad()
+{
+    QVERIFY(OpenLinkedWatched());
+    m_chosen = m_files.filePath(QStringLiteral("整机 B"));
+    MenuAction(3)->trigger();
+    QVERIFY(WaitBulkDone());
+    const QString file = m_chosen + QStringLiteral(".tqda");
+    QTRY_VERIFY(QFile::exists(file));
+    const QByteArray records = Records();
+    ImageEdit::EditOutput(2, [](OutputData &o) { o.gain = 55; });
+    FramesUntilQuiet();
+
+    // The device goes away a few frames into the download.
+    bool killed = false;
+    QObject::connect(m_window->Link(), &LinkSession::submitPersent, m_window.get(), [&](int progress) {
+        if (progress >= 5 && !killed) {
+            killed = true;
+            m_device->kill();
+        }
+    });
+    m_messages->shown.clear();
+    m_chosen = file;
+    MenuAction(2)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages->shown.isEmpty(), 8000);
+    QVERIFY(killed);
+    QCOMPARE(m_messages->Texts(), QStringList { QStringLiteral("USB连接已断开！") });
+    QTRY_VERIFY(!m_window->LoadDisplay()->isVisible());
+    QVERIFY(!g_USBLinked);
+    QVERIFY(!m_window->Link()->ThreadRunning());
+    // The image is the whole file, not a part of it.
+    QCOMPARE(Records().toHex(), records.toHex());
+    m_device->waitForFinished(3000);
+    m_device.reset();
 }
 
 QTEST_MAIN(TstE2EPresets)
