@@ -1,11 +1,18 @@
 #include "nvq370.h"
+#include "upgradedlg.h"
 #include "ui_nvq370.h"
 
+#include "advdlg.h"
+#include "ccfstatic.h"
+#include "eqfilter.h"
+#include "ch_outroute.h"
+#include "channel_linedlg.h"
 #include "conversions.h"
 #include "datacommunication.h"
+#include "delaydlg.h"
 #include "deviceimage.h"
-#include "eqfilter.h"
 #include "globals.h"
+#include "hlp_dlg.h"
 #include "imageedit.h"
 #include "inputsourcedlg.h"
 #include "language.h"
@@ -13,8 +20,15 @@
 #include "linkstate.h"
 #include "loaddisplaydlg.h"
 #include "maingain_dlg.h"
+#include "mcupresetdlg.h"
+#include "mixinputdlg.h"
+#include "msg_linkch_dlg.h"
+#include "msgpresenter.h"
+#include "newdelaydlg.h"
 #include "numspin.h"
+#include "outeqcontrols.h"
 #include "pixmapslider.h"
+#include "presetfilebtn.h"
 #include "protocol.h"
 #include "qmsgbox.h"
 #include "sharedstate.h"
@@ -48,8 +62,8 @@ constexpr int kLampHoldMs = 800;
 constexpr int kCloseFadeMs = 1000;
 constexpr int kOverlayFadeMs = 300;
 constexpr int kUpgradeOpenDelayMs = 1000;
-// Where the graph sits; the EQ model computes for its plot.
-const QRect kGraphRect(222, 160, 1052, 291);
+constexpr int kBandCount = 31;
+constexpr int kGainFlat = 600;
 
 // Input source code of each entry of the window's hidden source combo.
 int sourceForIndex(int index)
@@ -84,10 +98,12 @@ NVQ370::NVQ370(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::NVQ370)
     , m_pLink(new LinkSession(this))
-    , m_pEQModel(new EQFilter(this))
 {
     ui->setupUi(this);
     InitMainForm();
+    // Strip 0 shows as selected from the start; the time-alignment panel
+    // shows the same output instead of waiting for a first selection.
+    m_pDelayDlg->SelectChannel(g_CurChannel);
     UpdateAllPanels(false);
 }
 
@@ -95,9 +111,21 @@ NVQ370::~NVQ370()
 {
     EndForExit();
     delete m_pLoadDisplay.data();
+    delete m_pNewDelayDlg.data();
+    delete m_pAdvDlg.data();
     delete ui;
     if (g_MainWnd == this)
         g_MainWnd = nullptr;
+}
+
+AdvDlg *NVQ370::OpenAdvDialog() const
+{
+    return m_pAdvDlg;
+}
+
+NewDelayDlg *NVQ370::OpenDelayDialog() const
+{
+    return m_pNewDelayDlg;
 }
 
 LoadDisplayDlg *NVQ370::LoadDisplay() const
@@ -129,6 +157,10 @@ void NVQ370::InitMainForm()
     connect(HidNotifier(), &HidDeviceNotifier::deviceChanged, this, &NVQ370::SLOT_DeviceChanged,
             Qt::QueuedConnection);
 
+    ui->QB_File_Menu->SetDeviceActionsEnabled(false);
+    connect(ui->QB_Option_Menu, &OptionsMenuBtn::showUpgradeProcess, this, &NVQ370::Show_UpgradeProcessDlg);
+    connect(ui->QB_Option_Menu, &OptionsMenuBtn::openAdvancedDlg, this, &NVQ370::Show_AdvDlg);
+    ui->QB_Option_Menu->SetUpgradeDlgFactory([] { return new UpgradeDlg; });
     ui->QCombo_Uint->hide();
     ui->QBtn_CHLock->hide();
     ui->QCom_InputSource->hide();
@@ -144,11 +176,56 @@ void NVQ370::InitMainForm()
     m_pInputSource->setGeometry(230, 32, 160, 33);
     m_pInputSource->show();
 
+    m_pMCUPresetDlg = new MCUPresetDlg(this);
+    m_pMCUPresetDlg->setGeometry(390, 29, 122, 32);
+    m_pMCUPresetDlg->show();
+
+    m_pDelayDlg = new DelayDlg(this);
+    m_pDelayDlg->setGeometry(0, 148, 221, 400);
+    m_pDelayDlg->show();
+    connect(m_pDelayDlg, &DelayDlg::openDelayDlg, this, &NVQ370::SLOT_Show_NewDelayDlg);
+
     const QString pub = g_ThemeSubPaths[THEME_PUBLIC];
     ui->QCom_InputSource->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));
     ui->QCombo_Uint->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));
 
-    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
+    CCFStatic *graph = ui->QOutputEQ_Map;
+    graph->SetupGraph(graph->geometry(), EQFilter::KindOutput, g_CurChannel);
+    connect(graph, &CCFStatic::eqChanged, this, QOverload<int, bool>::of(&NVQ370::SLOT_UpdateEQData));
+
+    for (int i = 0; i < OUTPUT_COUNT; ++i) {
+        auto *strip = new CH_OutRoute(this);
+        strip->SetRouteID(i);
+        strip->setGeometry(16 + 162 * i, 55, 162, 61);
+        strip->show();
+        connect(strip, &CH_OutRoute::update_LinkCHGain, this, &NVQ370::SLOT_UpdateLink_CHGain);
+        connect(strip, &CH_OutRoute::typeChanged, m_pDelayDlg, &DelayDlg::RefreshFromData);
+        m_pRoutes[i] = strip;
+    }
+
+    for (int j = 0; j < kBandCount; ++j) {
+        auto *band = new OutEQControls(this);
+        band->SetEQIndex(j);
+        band->setGeometry(int(259 + 32.49 * j), 458, 31, 256);
+        band->show();
+        connect(band, &OutEQControls::eqChanged, this, [this](int b) { SLOT_UpdateEQData(b, true); });
+        m_pBands[j] = band;
+    }
+
+    m_pHLP = new HLP_Dlg(this);
+    m_pHLP->setGeometry(10, 576, 210, 137);
+    m_pHLP->show();
+    connect(m_pHLP, &HLP_Dlg::hlpChanged, this, &NVQ370::SLOT_Update_EQMap);
+
+    m_pCurves = new Channel_LineDlg(this);
+    m_pCurves->setGeometry(230, 130, 770, 30);
+    m_pCurves->show();
+    connect(m_pCurves, &Channel_LineDlg::updateEQMap, this, [this] { SLOT_Update_EQMap(-1); });
+
+    m_pMixer = new MixInputDlg(this);
+    m_pMixer->setGeometry(0, 123, width(), 607);
+    m_pMixer->raise();
+    m_pMixer->hide();
 
     m_pLoadDisplay = new LoadDisplayDlg(nullptr);
     m_pLoadDisplay->hide();
@@ -170,6 +247,16 @@ void NVQ370::InitMainForm()
     connect(link, &LinkSession::sendDownPresetFile, this, &NVQ370::SLOT_PresetFile_Func);
     connect(link, &LinkSession::ReOpenUSB, this, &NVQ370::SLOT_UpData_ReOpenUSB);
     connect(link, &LinkSession::closeUpDateHex, this, &NVQ370::SLOT_Close_UpdateHex_Func);
+    connect(link, &LinkSession::readOutAllData, ui->QB_File_Menu, &PresetFileBtn::SaveAllPresetFile);
+
+    // A loaded file replaced the image as a whole.
+    connect(ui->QB_File_Menu, &PresetFileBtn::holdLampSync, this, &NVQ370::Hold_LampSync);
+    // A loaded or saved file renames the settings; the label shows it at once.
+    connect(ui->QB_File_Menu, &PresetFileBtn::updateEffName, this, &NVQ370::SLOT_Show_CurEffName);
+    connect(ui->QB_File_Menu, &PresetFileBtn::updateAllPanels, this, [this](bool skipStrips) {
+        ImageEdit::ImageReplaced();
+        UpdateAllPanels(skipStrips);
+    });
 
     // However the program ends, the link ends first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &NVQ370::EndForExit);
@@ -240,7 +327,9 @@ void NVQ370::paintEvent(QPaintEvent *)
         m_FacePath = face;
     }
     QPainter painter(this);
-    painter.drawPixmap(rect(), m_Face);
+    // A complete 1280x730 picture: drawn as it is, only where the graph or a
+    // panel asked for a repaint.
+    painter.drawPixmap(QPoint(0, 0), m_Face);
 }
 
 void NVQ370::showEvent(QShowEvent *event)
@@ -333,6 +422,7 @@ void NVQ370::ConnectUSB(bool quiet)
 
 void NVQ370::StartLink()
 {
+    ui->QB_File_Menu->SetDeviceActionsEnabled(true);
     ui->QBtn_LinkUSB->setSelected(true, false);
     m_pLink->StartNormal();
 }
@@ -360,6 +450,7 @@ NVQ370::UnlinkNotice NVQ370::EndLinkState(bool showDlg)
     if (!g_USBLinked)
         return UnlinkNotice::None;
     ui->QBtn_LinkUSB->setSelected(false, false);
+    ui->QB_File_Menu->SetDeviceActionsEnabled(false);
     StopDataThread();
     bool updateFailed = false;
     if (g_UpgradeMode) {
@@ -437,6 +528,7 @@ void NVQ370::SLOT_ReDataOver()
     UpdateAllPanels(false);
     SLOT_Show_CurEffName();
     UnlinkAll();
+    m_pMCUPresetDlg->RefreshLoadSaveDlg();
 }
 
 void NVQ370::SLOT_ReLampDataOver()
@@ -447,6 +539,7 @@ void NVQ370::SLOT_ReLampDataOver()
     if (changed.sourceChanged) {
         m_pMainGain->RefreshFromData();
         m_pInputSource->ShowSource();
+        m_pMixer->InitMixData();
     }
     if (changed.volumeChanged)
         m_pMainGain->RefreshFromData();
@@ -580,12 +673,22 @@ void NVQ370::SLOT_SetHexProcess(QString str)
 void NVQ370::UpdateAllPanels(bool skipStrips)
 {
     m_bGEQ = ImageEdit::EQMode(g_CurChannel) != 0;
-    m_pEQModel->SetGEQMode(m_bGEQ, false);
+    ui->QOutputEQ_Map->SetGEQMode(m_bGEQ, false);
     ui->QBtn_PEQ_GEQ->setSelected(m_bGEQ, false);
     if (!skipStrips) {
+        for (CH_OutRoute *strip : m_pRoutes)
+            strip->RefreshFromData();
         m_pMainGain->RefreshFromData();
         m_pInputSource->ShowSource();
     }
+    for (OutEQControls *band : m_pBands) {
+        band->channel = g_CurChannel;
+        band->RefreshFromData();
+        band->SetFreqQEnabled(!m_bGEQ);
+    }
+    m_pHLP->RefreshFromData();
+    m_pMixer->InitMixData();
+    m_pDelayDlg->RefreshFromData();
     SLOT_CheckEQByPass();
     if (!skipStrips)
         SLOT_Update_EQMap(-1);
@@ -595,53 +698,93 @@ void NVQ370::SelectOutChannel(int channel)
 {
     if (channel < 0 || channel >= OUTPUT_COUNT)
         return;
+    m_pRoutes[g_CurChannel]->SetSelectedStyle(false);
     ClearLinkHighlight(g_CurChannel);
     g_CurChannel = channel;
+    m_pRoutes[channel]->SetSelectedStyle(true);
     HighlightLinkGroup(channel);
-    m_pEQModel->SetChannel(kGraphRect, channel, EQFilter::KindOutput);
+    m_pDelayDlg->SelectChannel(channel);
+    if (OutEQControls *band = BandControl(g_CurEQBand))
+        band->SetCurBandColor(false);
+    CCFStatic *graph = ui->QOutputEQ_Map;
+    graph->SetupGraph(graph->geometry(), EQFilter::KindOutput, channel);
+    graph->update();
     UpdateAllPanels(true);
 }
 
-// The channel strips carry the selection style; with none built there is
-// nothing to mark.
-void NVQ370::HighlightLinkGroup(int)
+namespace {
+void styleLinkGroup(CH_OutRoute *const (&strips)[OUTPUT_COUNT], int channel, bool selected)
 {
-}
-
-void NVQ370::ClearLinkHighlight(int)
-{
-}
-
-void NVQ370::SLOT_UpdateEQData(int mEQ_Num, bool)
-{
-    if (mEQ_Num > 30 || mEQ_Num < 0)
+    if (channel < 0 || channel >= OUTPUT_COUNT)
         return;
+    const QVector<int> group = ImageEdit::LinkedOutputs(channel);
+    for (int i : group)
+        if (i != channel)
+            strips[i]->SetSelectedStyle(selected);
+}
+} // namespace
+
+void NVQ370::HighlightLinkGroup(int channel)
+{
+    styleLinkGroup(m_pRoutes, channel, true);
+}
+
+void NVQ370::ClearLinkHighlight(int channel)
+{
+    styleLinkGroup(m_pRoutes, channel, false);
+}
+
+void NVQ370::SLOT_UpdateLink_CHGain(int mRouteID)
+{
+    if (CH_OutRoute *strip = Strip(mRouteID))
+        strip->RefreshFromData();
+}
+
+void NVQ370::SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap)
+{
+    if (mEQ_Num < 0)
+        return;
+    if (mEQ_Num >= kBandCount) {
+        // A crossover handle moved on the graph.
+        m_pHLP->RefreshFromData();
+        return;
+    }
     SLOT_CheckEQByPass();
     const int cur = g_CurChannel;
     const EQBand band = ImageEdit::Output(cur).bands[mEQ_Num];
-    const QVector<int> linked = ImageEdit::LinkedOutputs(cur);
-    for (int i : linked) {
-        if (i == cur)
-            continue;
-        ImageEdit::EditOutput(i, [&](OutputData &out) {
-            out.bands[mEQ_Num].freq = band.freq;
-            out.bands[mEQ_Num].gain = band.gain;
-            out.bands[mEQ_Num].bw = band.bw;
-        });
+    ImageEdit::EditLinkedOutputs(cur, [&](OutputData &out) {
+        out.bands[mEQ_Num].freq = band.freq;
+        out.bands[mEQ_Num].gain = band.gain;
+        out.bands[mEQ_Num].bw = band.bw;
+    });
+    if (updateEQMap) {
+        ui->QOutputEQ_Map->UpdateCurve(mEQ_Num);
+    } else {
+        m_pBands[mEQ_Num]->RefreshFromData();
+        m_pBands[mEQ_Num]->FocusGainSpin();
     }
-    SLOT_Update_EQMap(mEQ_Num);
+    if (OutEQControls *old = BandControl(g_CurEQBand))
+        old->SetCurBandColor(false);
+    m_pBands[mEQ_Num]->SetCurBandColor(true);
     g_CurEQBand = mEQ_Num;
 }
 
-void NVQ370::SLOT_Update_EQMap(int)
+void NVQ370::SLOT_Update_EQMap(int mEQ_Num)
 {
-    m_pEQModel->Recalc();
+    ui->QOutputEQ_Map->UpdateCurve(mEQ_Num);
+}
+
+void NVQ370::SLOT_RefreshBands()
+{
+    for (OutEQControls *band : m_pBands)
+        band->RefreshFromData();
 }
 
 void NVQ370::SLOT_CheckEQByPass()
 {
     const bool active = ImageEdit::OutputEQNotFlat(g_CurChannel);
     const bool saved = IsSavedEQNotFlat(g_CurChannel, GROUP_OUTPUT) != 0;
+    ui->QOutputEQ_Map->SetFlatFlag(!active);
     ui->QBtn_EQ_Bypass->setSelected(active, false);
     m_bEQByPass = active || saved;
 }
@@ -649,6 +792,10 @@ void NVQ370::SLOT_CheckEQByPass()
 void NVQ370::SetOutputLocked(bool locked)
 {
     g_OutputLock = locked ? 1 : 0;
+    for (CH_OutRoute *strip : m_pRoutes) {
+        strip->SetTypeBtnEnabled(locked);
+        strip->update();
+    }
     ui->QBtn_CHLock->setSelected(locked, false);
 }
 
@@ -662,19 +809,7 @@ void NVQ370::UnlinkAll()
 
 bool NVQ370::CopyLRPairs(int direction)
 {
-    bool copied = false;
-    for (const LRPair &pair : g_LRPair) {
-        if (!pair.used)
-            continue;
-        const int source = direction == 0 ? pair.left : pair.right;
-        const int target = direction == 0 ? pair.right : pair.left;
-        if (target < 0 || target >= OUTPUT_COUNT)
-            continue;
-        g_EQLinkGroup[target] = source;
-        CopyOutChannel(source, target);
-        copied = true;
-    }
-    return copied;
+    return ImageEdit::CopyLRPairs(direction);
 }
 
 void NVQ370::ShowInputSourceIndex(int source)
@@ -698,14 +833,9 @@ void NVQ370::on_QB_Reset_map_clicked()
     const int choice = ShowMsgBox(tr("输出配置清空或恢复默认"), MsgKind_Info, MsgBtn_ClearDefaultCancel, 0);
     if (!self || (choice != 1 && choice != 2))
         return;
-    if (choice == 1)
-        ImageEdit::ClearSpeakerTypes();
-    else
-        ResetSpeakerTypes();
-    for (int i = 0; i < OUTPUT_COUNT; ++i) {
-        SetTypeDefaultMix(i);
-        SetTypeDefaultXover(i);
-    }
+    ImageEdit::ResetSpeakerMap(choice == 2);
+    for (CH_OutRoute *strip : m_pRoutes)
+        strip->UpdateTypeText();
     UpdateAllPanels(false);
     SetOutputLocked(false);
     UnlinkAll();
@@ -717,10 +847,10 @@ void NVQ370::on_QBtn_EQ_Reset_clicked()
     const int ok = ShowMsgBox(tr("确认重置所有均衡？"), MsgKind_Warn, MsgBtn_OKCancel, 0);
     if (!self || !ok)
         return;
-    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
-    m_pEQModel->ResetBands();
+    ui->QOutputEQ_Map->ResetEQ();
     SLOT_CheckEQByPass();
     SLOT_Update_EQMap(-1);
+    SLOT_RefreshBands();
 }
 
 void NVQ370::on_QBtn_EQ_Bypass_clicked()
@@ -732,8 +862,8 @@ void NVQ370::on_QBtn_EQ_Bypass_clicked()
     const int yes = ShowMsgBox(active ? tr("是否直通所有均衡?") : tr("是否恢复所有均衡?"), MsgKind_Warn, MsgBtn_YesNo, 0);
     if (!self || !yes)
         return;
-    m_pEQModel->SetChannel(kGraphRect, g_CurChannel, EQFilter::KindOutput);
-    m_pEQModel->BypassBands(!active);
+    ui->QOutputEQ_Map->SetEQBypass(!active);
+    SLOT_RefreshBands();
     ImageEdit::CopyBandGainsToLinked(g_CurChannel);
     SLOT_Update_EQMap(-1);
     ui->QBtn_EQ_Bypass->setSelected(!active, false);
@@ -754,17 +884,19 @@ void NVQ370::on_QBtn_PEQ_GEQ_clicked()
     }
     const int cur = g_CurChannel;
     ImageEdit::SetEQMode(cur, newMode ? 1 : 0);
-    m_pEQModel->SetChannel(kGraphRect, cur, EQFilter::KindOutput);
-    m_pEQModel->SetGEQMode(newMode, true);
-    for (EQBand &band : g_EQByPassGroup.output[cur].bands)
-        band.gain = EQFilter::FlatGain;
+    ui->QOutputEQ_Map->SetGEQMode(newMode, true);
+    for (int j = 0; j < kBandCount; ++j) {
+        m_pBands[j]->RefreshFromData();
+        g_EQByPassGroup.output[cur].bands[j].gain = kGainFlat;
+        m_pBands[j]->SetFreqQEnabled(!newMode);
+    }
     SLOT_CheckEQByPass();
     for (int i : ImageEdit::LinkedOutputs(cur)) {
         if (i == cur)
             continue;
         ImageEdit::SetEQMode(i, newMode ? 1 : 0);
         for (EQBand &band : g_EQByPassGroup.output[i].bands)
-            band.gain = EQFilter::FlatGain;
+            band.gain = kGainFlat;
     }
     SLOT_Update_EQMap(-1);
     ui->QBtn_PEQ_GEQ->setSelected(newMode, false);
@@ -776,9 +908,23 @@ void NVQ370::on_QBtn_RL_Link_clicked()
         UnlinkAll();
         return;
     }
-    // Pairs are chosen in the left/right link dialog.
-    if (!HasLRPartners())
+    if (!HasLRPartners()) {
         ShowMsgBox(tr("没有左右通道可以联调!"), MsgKind_Warn, MsgBtn_OK, 2200);
+        return;
+    }
+    QPointer<NVQ370> self(this);
+    QPointer<Msg_LinkCH_Dlg> dialog = new Msg_LinkCH_Dlg(nullptr);
+    const int result = PresentDialog(*dialog);
+    const int direction = dialog ? dialog->Direction() : 0;
+    delete dialog.data();
+    if (!self || result != QDialog::Accepted)
+        return;
+    if (FindLRPairs() && CopyLRPairs(direction))
+        UpdateAllPanels(false);
+    // Accepted without a pair found still locks the outputs.
+    HighlightLinkGroup(g_CurChannel);
+    SetOutputLocked(true);
+    ui->QBtn_RL_Link->setSelected(true, false);
 }
 
 void NVQ370::on_QBtn_CHLock_clicked()
@@ -799,6 +945,40 @@ void NVQ370::on_QBtn_CHLock_clicked()
         SetOutputLocked(true);
 }
 
+void NVQ370::on_QBtn_Mixer_clicked()
+{
+    const bool shown = ui->QBtn_Mixer->isSelected();
+    m_pMixer->setVisible(!shown);
+    ui->QBtn_Mixer->setSelected(!shown, false);
+}
+
+void NVQ370::SLOT_Show_NewDelayDlg()
+{
+    if (m_pNewDelayDlg)
+        return;
+    QPointer<NVQ370> self(this);
+    m_pNewDelayDlg = new NewDelayDlg(nullptr);
+    PresentDialog(*m_pNewDelayDlg);
+    if (!self)
+        return;
+    delete m_pNewDelayDlg.data();
+    m_pNewDelayDlg.clear();
+}
+
+void NVQ370::Show_AdvDlg()
+{
+    if (m_pAdvDlg)
+        return;
+    QPointer<NVQ370> self(this);
+    m_pAdvDlg = new AdvDlg(nullptr);
+    PresentDialog(*m_pAdvDlg);
+    if (!self)
+        return;
+    if (m_pAdvDlg)
+        m_pAdvDlg->deleteLater();
+    m_pAdvDlg.clear();
+}
+
 void NVQ370::on_QCom_InputSource_currentIndexChanged(int index)
 {
     const int code = sourceForIndex(index);
@@ -812,19 +992,28 @@ void NVQ370::on_QCom_InputSource_currentIndexChanged(int index)
 void NVQ370::on_QCombo_Uint_currentIndexChanged(int index)
 {
     g_DelayUnit = index + 4;
+    for (CH_OutRoute *strip : m_pRoutes)
+        strip->RefreshDelayUnit();
 }
 
 void NVQ370::RetranslateUi()
 {
     ui->QBtn_LinkUSB->setTexts(tr("未连接"), tr("已连接"));
+    ui->QB_File_Menu->RetranslateUi();
+    ui->QB_Option_Menu->RetranslateUi();
     ui->QBtn_RL_Link->setTexts(tr("联调"), tr("联调"));
     ui->QBtn_CHLock->setTexts(tr("锁定输出"), tr("已锁定输出"));
     ui->QBtn_Mixer->setTexts(tr("混音"), QStringLiteral("EQ"));
 
-    ui->QB_Option_Menu->RetranslateUi();
-
+    for (CH_OutRoute *strip : m_pRoutes)
+        strip->RetranslateUi();
     m_pMainGain->RetranslateUi();
+    m_pHLP->RetranslateUi();
+    m_pMCUPresetDlg->RetranslateUi();
     m_pInputSource->RetranslateUi();
+    m_pDelayDlg->RetranslateUi();
+    m_pCurves->RetranslateUi();
+    m_pMixer->RetranslateUi();
 
     {
         // The hidden combos refill; their slots must not see the emptying
@@ -926,6 +1115,10 @@ bool NVQ370::KeyFilter(QKeyEvent *event, QWidget *receiver)
         }
         break;
     }
+    if (m_pNewDelayDlg)
+        return m_pNewDelayDlg->KeyWalk(event);
+    if (m_pAdvDlg)
+        return m_pAdvDlg->KeyWalk(event);
     if (g_KeyStatus && isOwnWindow(receiver)
         && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape))
         return true;
@@ -970,5 +1163,13 @@ bool NVQ370::WheelFilter(QWheelEvent *event)
 {
     if (event->angleDelta().y() == 0)
         return false;
-    return WheelStepSpin(WalkSpins(), event) || WheelStepSlider(findChildren<PixmapSlider *>(), event);
+    // The mixer is a child of the window: its boxes are among the window's
+    // own while it shows.
+    if (WheelStepSpin(WalkSpins(), event) || WheelStepSlider(findChildren<PixmapSlider *>(), event))
+        return true;
+    if (m_pNewDelayDlg
+        && (WheelStepSpin(m_pNewDelayDlg->findChildren<NumSpin *>(), event)
+            || WheelStepSlider(m_pNewDelayDlg->findChildren<PixmapSlider *>(), event)))
+        return true;
+    return m_pAdvDlg && WheelStepSpin(m_pAdvDlg->findChildren<NumSpin *>(), event);
 }

@@ -9,12 +9,20 @@
 
 #include "hidtransport.h"
 
-class EQFilter;
+class AdvDlg;
+class CH_OutRoute;
+class Channel_LineDlg;
+class DelayDlg;
+class HLP_Dlg;
 class InputSourceDlg;
 class LinkSession;
 class LoadDisplayDlg;
 class MainGain_Dlg;
+class MCUPresetDlg;
+class MixInputDlg;
+class NewDelayDlg;
 class NumSpin;
+class OutEQControls;
 class PixmapSlider;
 class UpgradeProcessDlg;
 class QKeyEvent;
@@ -64,6 +72,7 @@ public:
     void ClearLinkHighlight(int channel);
     bool CopyLRPairs(int direction);
     void ShowInputSourceIndex(int source);
+    void Show_AdvDlg();
 
     // Keyboard and wheel. receiver is the widget the event is delivered to.
     bool KeyFilter(QKeyEvent *event, QWidget *receiver = nullptr);
@@ -77,6 +86,17 @@ public:
     MainGain_Dlg *MainGainPanel() const { return m_pMainGain; }
     MainGain_Dlg *m_pMainGain = nullptr;
     InputSourceDlg *InputSourcePanel() const { return m_pInputSource; }
+    CH_OutRoute *Strip(int i) const { return i >= 0 && i < 8 ? m_pRoutes[i] : nullptr; }
+    MixInputDlg *Mixer() const { return m_pMixer; }
+    MCUPresetDlg *MachinePresetPanel() const { return m_pMCUPresetDlg; }
+    OutEQControls *BandControl(int j) const { return j >= 0 && j < 31 ? m_pBands[j] : nullptr; }
+    HLP_Dlg *CrossoverPanel() const { return m_pHLP; }
+    Channel_LineDlg *CurveSelector() const { return m_pCurves; }
+    // The advanced settings dialog while it runs, else null.
+    AdvDlg *OpenAdvDialog() const;
+    DelayDlg *DelayPanel() const { return m_pDelayDlg; }
+    // The delay adjustment dialog while it runs, else null.
+    NewDelayDlg *OpenDelayDialog() const;
     LoadDisplayDlg *LoadDisplay() const;
     LinkSession *Link() const { return m_pLink; }
     Ui::NVQ370 *Form() const { return ui; }
@@ -104,14 +124,18 @@ public slots:
     void SLOT_CloseWindows();
 
     void SLOT_UpdateEQData(int mEQ_Num, bool updateEQMap = true);
+    void SLOT_UpdateLink_CHGain(int mRouteID);
     void SLOT_Update_EQMap(int mEQ_Num = -1);
     void SLOT_CheckEQByPass();
+    void SLOT_RefreshBands();
     void on_QB_Reset_map_clicked();
     void on_QBtn_EQ_Reset_clicked();
     void on_QBtn_EQ_Bypass_clicked();
     void on_QBtn_PEQ_GEQ_clicked();
     void on_QBtn_RL_Link_clicked();
     void on_QBtn_CHLock_clicked();
+    void on_QBtn_Mixer_clicked();
+    void SLOT_Show_NewDelayDlg();
     void on_QCom_InputSource_currentIndexChanged(int index);
     void on_QCombo_Uint_currentIndexChanged(int index);
 
@@ -141,9 +165,15 @@ private:
     QPointer<LoadDisplayDlg> m_pLoadDisplay;
     QPointer<UpgradeProcessDlg> m_pUpgradeProcess;
     InputSourceDlg *m_pInputSource = nullptr;
-    // The selected output's EQ as the graph computes it; the commands work
-    // through it.
-    EQFilter *m_pEQModel;
+    MCUPresetDlg *m_pMCUPresetDlg = nullptr;
+    CH_OutRoute *m_pRoutes[8] = {};
+    MixInputDlg *m_pMixer = nullptr;
+    DelayDlg *m_pDelayDlg = nullptr;
+    QPointer<NewDelayDlg> m_pNewDelayDlg;
+    OutEQControls *m_pBands[31] = {};
+    HLP_Dlg *m_pHLP = nullptr;
+    Channel_LineDlg *m_pCurves = nullptr;
+    QPointer<AdvDlg> m_pAdvDlg;
     QTimer m_LampHoldTimer;
     QPixmap m_Face;
     QString m_FacePath;

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "mcupreset_load_save_dlg.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace Ui {
 class MCUPresetDlg;
 }
-class MCUPreset_Load_Save_Dlg;
 
 // The main window's machine-preset panel: "Call" and "Store" open the
 // six-slot dialog in load or save mode. It holds at most one slot dialog,

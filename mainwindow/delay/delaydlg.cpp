@@ -331,7 +331,7 @@ void DelayDlg::DelayBtnClicked()
     const int channel = button->route;
     emit positionClicked(channel);
     if (g_MainWnd)
-        QMetaObject::invokeMethod(g_MainWnd, "SelectOutChannel", Q_ARG(int, channel));
+        g_MainWnd->SelectOutChannel(channel);
 }
 
 void DelayDlg::on_QBtn_B_Delay_clicked()

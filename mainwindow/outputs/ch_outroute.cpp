@@ -10,22 +10,12 @@
 #include "nvq370.h"
 #include "pixmapslider.h"
 
-#include <QMetaObject>
-
 namespace {
 bool english() { return g_Language == 1; }
 
 QString outputPicture(const char *name)
 {
     return g_ThemeSubPaths[THEME_OUTPUT] + QLatin1String(name);
-}
-
-// The window's operations, reached by name so the strip needs no more of
-// the window than its pointer; nothing happens without a window.
-void callWindow(const char *member, QGenericArgument arg)
-{
-    if (g_MainWnd)
-        QMetaObject::invokeMethod(g_MainWnd, member, Qt::DirectConnection, arg);
 }
 }
 
@@ -170,7 +160,9 @@ void CH_OutRoute::RefreshDelayUnit()
 
 void CH_OutRoute::on_QButton_CH_clicked()
 {
-    callWindow("SelectOutChannel", Q_ARG(int, m_routeID));
+    // A strip alone (without a window) selects nothing.
+    if (g_MainWnd)
+        g_MainWnd->SelectOutChannel(m_routeID);
 }
 
 void CH_OutRoute::on_QCH_B_Pharse_clicked()
@@ -192,7 +184,8 @@ void CH_OutRoute::On_CHType_Changed()
 {
     if (isCurrent()) {
         SetSelectedStyle(true);
-        callWindow("UpdateAllPanels", Q_ARG(bool, true));
+        if (g_MainWnd)
+            g_MainWnd->UpdateAllPanels(true);
     } else {
         reapplyStyle();
     }

@@ -1,4 +1,5 @@
 #include "inputsourcedlg.h"
+#include "mixinputdlg.h"
 #include "ui_inputsourcedlg.h"
 
 #include "globals.h"
@@ -47,6 +48,13 @@ void refreshMasterVolume()
         g_MainWnd->MainGainPanel()->RefreshFromData();
 }
 
+// The mixer rows usable follow the source.
+void updateMixerRows()
+{
+    if (g_MainWnd && g_MainWnd->Mixer())
+        g_MainWnd->Mixer()->UpdateRowsEnabled();
+}
+
 } // namespace
 
 InputSourceDlg::InputSourceDlg(QWidget *parent)
@@ -82,7 +90,7 @@ void InputSourceDlg::on_Qcom_InputSource_currentIndexChanged(int index)
     holdLampSync();
     ImageEdit::SetSource(code);
     refreshMasterVolume();
-    // The mixer enables the rows of the new source here once it exists.
+    updateMixerRows();
 }
 
 void InputSourceDlg::ShowSource()
@@ -131,4 +139,5 @@ void InputSourceDlg::SLOT_Source_Changed()
     ImageEdit::SetSource(kCodeOfButton[position]);
     button->setChecked(true);
     refreshMasterVolume();
+    updateMixerRows();
 }

@@ -4,40 +4,20 @@
 // button, the device leaving and coming back, a device of the wrong version,
 // and a closed window leaving no thread behind.
 
-#include "../window/windowtesting.h"
+#include "windowfixture.h"
 
 #include "comboxbtn.h"
 #include "datacommunication.h"
-#include "deviceimage.h"
-#include "globals.h"
 #include "hidtransport.h"
-#include "imageedit.h"
 #include "inputsourcedlg.h"
-#include "language.h"
 #include "linksession.h"
-#include "loaddisplaydlg.h"
 #include "maingain_dlg.h"
 #include "mypushbutton.h"
 #include "numspin.h"
-#include "nvq370.h"
 #include "pixmapslider.h"
-#include "requestflags.h"
-#include "resources.h"
-#include "sendqueue.h"
-#include "simbus.h"
 #include "simhelpers.h"
-#include "theme.h"
-#include "ui_nvq370.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QtTest>
-
-#include <memory>
-
-class TstE2EWindow : public QObject
+class TstE2EWindow : public QObject, private WindowDeviceFixture
 {
     Q_OBJECT
 private slots:
@@ -52,162 +32,21 @@ private slots:
     void deviceLeavingUnlinksAndItsReturnReconnects();
     void wrongVersionIsRefused();
     void closedWindowLeavesNoThread();
-
-private:
-    bool StartDevice(const QStringList &extra = {});
-    void StopDevice();
-    bool DeviceOnBus() const;
-    // A window as main builds it, with the auto-connect one second later.
-    void OpenWindow();
-    bool WaitLinkedAndRead(int timeoutMs);
-    // Frames the device logged since the last call, sync bytes to tail.
-    QList<QByteArray> TakeFrames();
-    bool DeviceReceives(const QByteArray &frame, int timeoutMs);
-    static int ThreadCount();
-
-    QTemporaryDir m_bus;
-    std::unique_ptr<QProcess> m_device;
-    QByteArray m_out;
-    std::unique_ptr<NVQ370> m_window;
-    QElapsedTimer m_sinceStart;
 };
-
-namespace {
-// The write of system block id as the program builds it.
-QByteArray systemWrite(int id, const SysData &sys)
-{
-    QByteArray f = QByteArray::fromHex("939393eea1010009");
-    f.append(char(id));
-    f.append(QByteArray::fromHex("0000000800"));
-    f.append(reinterpret_cast<const char *>(SysBlock(sys, id)), SYS_BLOCK_SIZE);
-    uint8_t x = 0;
-    for (int i = 4; i < f.size(); ++i)
-        x ^= uint8_t(f.at(i));
-    f.append(char(x));
-    f.append(char(0xAA));
-    return f;
-}
-} // namespace
 
 void TstE2EWindow::initTestCase()
 {
-    QVERIFY(m_bus.isValid());
-    qputenv(SimBus::kBusEnv, QFile::encodeName(m_bus.path()));
-    InitVx9Resources();
-    LoadTheme(g_ThemeIndex);
-    g_Language = 2;
+    SetUpBus();
 }
 
 void TstE2EWindow::init()
 {
-    InitDefaultData();
-    ClearRequestFlags();
-    ClearSendQueue();
-    m_out.clear();
+    ResetImage();
 }
 
 void TstE2EWindow::cleanup()
 {
-    m_window.reset();
-    StopDevice();
-    QCOMPARE(g_USBLinked.load(), uint8_t(0));
-    QTest::qWait(50);
-}
-
-bool TstE2EWindow::StartDevice(const QStringList &extra)
-{
-    m_device = std::make_unique<QProcess>();
-    m_device->setProgram(QStringLiteral(VX9_SIMDEVICE_PROGRAM));
-    m_device->setArguments(QStringList { QStringLiteral("--bus"), m_bus.path(), QStringLiteral("--log"),
-                                         QStringLiteral("--state"), QStringLiteral("distinct") }
-                           + extra);
-    m_device->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(m_device.get(), &QProcess::readyReadStandardOutput, this,
-            [this] { m_out += m_device->readAllStandardOutput(); });
-    m_device->start();
-    if (!m_device->waitForStarted(5000))
-        return false;
-    QDeadlineTimer deadline(5000);
-    while (!DeviceOnBus() && !deadline.hasExpired())
-        QTest::qWait(10);
-    // The bus notices of the start pass before a window exists.
-    QTest::qWait(50);
-    return DeviceOnBus();
-}
-
-void TstE2EWindow::StopDevice()
-{
-    if (!m_device)
-        return;
-    m_device->terminate();
-    if (!m_device->waitForFinished(3000))
-        m_device->kill();
-    m_device->waitForFinished(3000);
-    m_device.reset();
-}
-
-bool TstE2EWindow::DeviceOnBus() const
-{
-    return !QDir(m_bus.path()).entryList({ QStringLiteral("*.hid") }, QDir::System | QDir::Files).isEmpty();
-}
-
-void TstE2EWindow::OpenWindow()
-{
-    m_window = std::make_unique<NVQ370>();
-    qApp->installEventFilter(m_window.get());
-    m_window->show();
-    QApplication::setActiveWindow(m_window.get());
-    m_sinceStart.start();
-    QTimer::singleShot(1000, m_window.get(), &NVQ370::SLOT_AutoConnectUSB);
-}
-
-bool TstE2EWindow::WaitLinkedAndRead(int timeoutMs)
-{
-    QLabel *name = m_window->Form()->QLabel_CurEffName;
-    QDeadlineTimer deadline(timeoutMs);
-    while ((name->text().isEmpty() || m_window->LoadDisplay()->isVisible() || !g_USBLinked) && !deadline.hasExpired())
-        QTest::qWait(10);
-    return !name->text().isEmpty() && g_USBLinked;
-}
-
-QList<QByteArray> TstE2EWindow::TakeFrames()
-{
-    // The program prints what its devices received every 100 ms.
-    QTest::qWait(250);
-    m_out += m_device->readAllStandardOutput();
-    QList<QByteArray> frames;
-    const int end = m_out.lastIndexOf('\n') + 1;
-    for (const QByteArray &line : m_out.left(end).split('\n')) {
-        const int space = line.indexOf(' ');
-        if (space > 0 && !line.contains(" BAD "))
-            frames.append(QByteArray::fromHex(line.mid(space + 1)));
-    }
-    m_out.remove(0, end);
-    return frames;
-}
-
-bool TstE2EWindow::DeviceReceives(const QByteArray &frame, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    do {
-        if (TakeFrames().contains(frame))
-            return true;
-    } while (!deadline.hasExpired());
-    qWarning() << "not received:" << frame.toHex(' ');
-    return false;
-}
-
-int TstE2EWindow::ThreadCount()
-{
-    // The toolkit's global pool (image scaling) keeps idle threads for 30 s;
-    // they are not the program's.
-    int count = 0;
-    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)"))
-            ++count;
-    }
-    return count;
+    CloseAll();
 }
 
 void TstE2EWindow::autoConnectFillsTheTopBar()
@@ -215,10 +54,13 @@ void TstE2EWindow::autoConnectFillsTheTopBar()
     MessageLog messages;
     QVERIFY(StartDevice());
     OpenWindow();
-    QTest::qWait(800);
-    QVERIFY(!g_USBLinked);
-    QVERIFY(WaitLinkedAndRead(10000));
+    // Not before the second has passed: the link starts from the timer only,
+    // however slowly the window's first paint goes.
+    while (!g_USBLinked && m_sinceStart.elapsed() < 10000)
+        QTest::qWait(5);
+    QVERIFY(g_USBLinked);
     QVERIFY(m_sinceStart.elapsed() >= 1000);
+    QVERIFY(WaitLinkedAndRead(10000));
 
     const SimDeviceState device = DistinctDeviceState();
     Ui::NVQ370 *form = m_window->Form();
@@ -249,19 +91,19 @@ void TstE2EWindow::topBarEditsReachTheDevice()
     auto *combo = m_window->InputSourcePanel()->findChild<ComBoxBtn *>(QStringLiteral("Qcom_InputSource"));
     combo->setCurrentIndex(combo->findText(QStringLiteral("蓝牙")));
     QCOMPARE(int(ImageEdit::Source()), 2);
-    QVERIFY(DeviceReceives(systemWrite(2, ImageEdit::System()), 3000));
+    QVERIFY(DeviceReceives(SystemWrite(2, ImageEdit::System()), 3000));
 
     // The master volume slider one step up: block 2 with the new volume.
     auto *slider = m_window->MainGainPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"));
     const int before = ImageEdit::MasterVolume();
     slider->stepUp();
     QCOMPARE(ImageEdit::MasterVolume(), before + 1);
-    QVERIFY(DeviceReceives(systemWrite(2, ImageEdit::System()), 3000));
+    QVERIFY(DeviceReceives(SystemWrite(2, ImageEdit::System()), 3000));
 
     // Mute: block 5 with sound-on 0.
     m_window->MainGainPanel()->findChild<myPushButton *>(QStringLiteral("QButton_GainMute"))->click();
     QVERIFY(!ImageEdit::SoundOn());
-    QVERIFY(DeviceReceives(systemWrite(5, ImageEdit::System()), 3000));
+    QVERIFY(DeviceReceives(SystemWrite(5, ImageEdit::System()), 3000));
     QVERIFY(messages.shown.isEmpty());
 }
 

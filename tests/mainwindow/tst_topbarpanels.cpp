@@ -79,6 +79,9 @@ private:
 
 void TstTopBarPanels::initTestCase()
 {
+    // The image the program starts from: the window's other panels show
+    // every output field of it.
+    InitDefaultData();
     InitVx9Resources();
     LoadTheme(0);
     // No message may come up in these panels: record any that does.

@@ -15,7 +15,21 @@
 #include "language.h"
 #include "linksession.h"
 #include "loaddisplaydlg.h"
+#include "ch_outroute.h"
+#include "advdlg.h"
+#include "ccfstatic.h"
+#include "ch_map_button.h"
+#include "eqfilter.h"
+#include "outeqcontrols.h"
+#include "presetfilebtn.h"
+#include "conversions.h"
+#include "delaydlg.h"
 #include "maingain_dlg.h"
+#include "mixcontrol.h"
+#include "msg_linkch_dlg.h"
+#include "mypushbutton.h"
+#include "newdelaydlg.h"
+#include "mixinputdlg.h"
 #include "numspin.h"
 #include "nvq370.h"
 #include "requestflags.h"
@@ -62,6 +76,16 @@ private slots:
     void languageChangeRepaintsTheWindow();
     void namesShowAsPlainText();
     void comboChoiceRightAfterALanguageChange();
+    void panelsFollowTheSelectedOutput();
+    void leftRightLinkLocksAndUnlinks_data();
+    void leftRightLinkLocksAndUnlinks();
+    void speakerTypeResetReachesEveryPanel();
+    void delayDialogTakesTheKeysAndTheWheel();
+    void graphDragReachesTheLinkGroupAndTheBandControl();
+    void eqModeSwitch_data();
+    void eqModeSwitch();
+    void bypassAndRestoreFollowTheLinkGroup();
+    void advancedDialogTakesTheKeysAndTheWheel();
     void keyWalkSkipsUnreachableBoxes();
     void keyWalkEnds();
     void returnAndEscapeOnlyInOwnWindows();
@@ -374,20 +398,23 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
 
 void TstWindow::imageReplacementForgetsTheBypassBackup_data()
 {
-    QTest::addColumn<bool>("presetFile");
-    QTest::newRow("read-all") << false;
-    QTest::newRow("preset file") << true;
+    QTest::addColumn<int>("how");
+    QTest::newRow("read-all") << 0;
+    QTest::newRow("preset file sent") << 1;
+    QTest::newRow("preset file loaded by the menu") << 2;
 }
 
 void TstWindow::imageReplacementForgetsTheBypassBackup()
 {
-    QFETCH(bool, presetFile);
+    QFETCH(int, how);
     MessageLog messages;
     // A bypass of the previous setting kept gains to restore.
     g_EQSaveGroup.output[g_CurChannel].bands[5].gain = 700;
     m_window->SLOT_CheckEQByPass();
-    if (presetFile)
+    if (how == 1)
         m_window->SLOT_PresetFile_Func(true);
+    else if (how == 2)
+        emit m_window->Form()->QB_File_Menu->updateAllPanels(false);
     else
         m_window->SLOT_ReDataOver();
     QCOMPARE(IsSavedEQNotFlat(g_CurChannel, 4), 0);
@@ -454,6 +481,312 @@ void TstWindow::comboChoiceRightAfterALanguageChange()
     QCOMPARE(g_DelayUnit, 5);
 }
 
+void TstWindow::panelsFollowTheSelectedOutput()
+{
+    // At start strip 0 is selected and the time-alignment panel shows it.
+    QCOMPARE(g_CurChannel, 0);
+    QVERIFY(m_window->Strip(0)->HasSelectedStyle());
+    QCOMPARE(m_window->DelayPanel()->shownChannel(), 0);
+
+    ImageEdit::EditOutput(2, [](OutputData &o) { o.gain = 420; });
+    m_window->Strip(2)->ChannelButton()->click();
+    QCOMPARE(g_CurChannel, 2);
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(m_window->Strip(i)->HasSelectedStyle(), i == 2);
+    QCOMPARE(m_window->DelayPanel()->shownChannel(), 2);
+    QCOMPARE(m_window->DelayPanel()->findChild<NumSpin *>(QStringLiteral("QSP_CH_Gain"))->lastRaw(), 420);
+    QCOMPARE(m_window->Mixer()->Row(0)->Channel(), 2);
+
+    // A position button of the panel selects through the window: once.
+    int selections = 0;
+    connect(m_window->DelayPanel(), &DelayDlg::positionClicked, this, [&] { ++selections; });
+    const int type = ImageEdit::SpeakerType(5);
+    m_window->DelayPanel()->positionButton(type)->click();
+    QCOMPARE(selections, 1);
+    QCOMPARE(g_CurChannel, 5);
+    QVERIFY(m_window->Strip(5)->HasSelectedStyle() && !m_window->Strip(2)->HasSelectedStyle());
+}
+
+void TstWindow::leftRightLinkLocksAndUnlinks_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::newRow("left to right") << 0;
+    QTest::newRow("right to left") << 1;
+}
+
+void TstWindow::leftRightLinkLocksAndUnlinks()
+{
+    QFETCH(int, direction);
+    QVERIFY(HasLRPartners());
+    QVERIFY(FindLRPairs());
+    const LRPair pair = g_LRPair[0];
+    QVERIFY(pair.used);
+    const int source = direction == 0 ? pair.left : pair.right;
+    const int target = direction == 0 ? pair.right : pair.left;
+    ImageEdit::EditOutput(source, [](OutputData &o) { o.gain = 333; o.bands[4].gain = 640; });
+    m_window->SelectOutChannel(source);
+
+    int asked = 0;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<Msg_LinkCH_Dlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ++asked;
+        if (direction == 1)
+            dlg->on_QRB_RightToLeft_clicked();
+        return int(QDialog::Accepted);
+    });
+    m_window->Form()->QBtn_RL_Link->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(m_window->Form()->QBtn_RL_Link->isSelected());
+    QCOMPARE(g_OutputLock, uint8_t(1));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(m_window->Strip(i)->TypeButton()->IsLocked());
+    QCOMPARE(int(g_EQLinkGroup[target]), source);
+    QCOMPARE(int(ImageEdit::Output(target).gain), 333);
+    QCOMPARE(int(ImageEdit::Output(target).bands[4].gain), 640);
+    QVERIFY(m_window->Strip(target)->HasSelectedStyle());
+
+    // The second click ends the link and the lock, and clears the highlight.
+    m_window->Form()->QBtn_RL_Link->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(!m_window->Form()->QBtn_RL_Link->isSelected());
+    QCOMPARE(g_OutputLock, uint8_t(0));
+    QVERIFY(!m_window->Strip(0)->TypeButton()->IsLocked());
+    QCOMPARE(int(g_EQLinkGroup[target]), target);
+    QVERIFY(!m_window->Strip(target)->HasSelectedStyle());
+}
+
+void TstWindow::speakerTypeResetReachesEveryPanel()
+{
+    MessageLog messages;
+    // Clear: no type on any strip and no position button over the car.
+    messages.onShow = [](QMsgBox &box) { box.on_QB_skip_clicked(); return int(QDialog::Rejected); };
+    m_window->Form()->QB_Reset_map->click();
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("输出配置清空或恢复默认") });
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(ImageEdit::SpeakerType(i), 0);
+        QCOMPARE(m_window->Strip(i)->TypeButton()->CurrentType(), 0);
+    }
+    for (int t = 1; t <= DelayDlg::kPositionCount; ++t)
+        QVERIFY(m_window->DelayPanel()->positionButton(t)->isHidden());
+
+    // Default: the types come back on the strips and over the car.
+    messages.onShow = [](QMsgBox &box) { box.on_QB_cancel_clicked(); return int(QDialog::Rejected); };
+    m_window->Form()->QB_Reset_map->click();
+    for (int i = 0; i < 8; ++i) {
+        const int type = ImageEdit::SpeakerType(i);
+        QVERIFY(type > 0);
+        QCOMPARE(m_window->Strip(i)->TypeButton()->CurrentType(), type);
+        QVERIFY(!m_window->DelayPanel()->positionButton(type)->isHidden());
+    }
+}
+
+namespace {
+QVector<int> delays()
+{
+    QVector<int> d;
+    for (int i = 0; i < 8; ++i)
+        d.append(ImageEdit::Output(i).delay);
+    return d;
+}
+} // namespace
+
+void TstWindow::delayDialogTakesTheKeysAndTheWheel()
+{
+    // The panel's button lies inside its area and opens the dialog.
+    auto *open = m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"));
+    QVERIFY(m_window->DelayPanel()->rect().contains(open->geometry()));
+    QVERIFY(open->isVisibleTo(m_window));
+    bool ran = false;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ran = true;
+        [&] {
+            QCOMPARE(m_window->OpenDelayDialog(), dlg);
+            dlg->show();
+            QApplication::setActiveWindow(dlg);
+            QVERIFY(QTest::qWaitForWindowExposed(dlg));
+            const QList<NumSpin *> spins = dlg->spins();
+            QVERIFY(spins.size() > 2);
+            spins[0]->setFocus();
+            QTRY_VERIFY(spins[0]->hasFocus());
+            // Its own walk: Right and Left move between its boxes, and a walk
+            // that edits nothing changes no delay.
+            const QVector<int> before = delays();
+            QTest::keyClick(spins[0], Qt::Key_Right);
+            QVERIFY(spins[1]->hasFocus());
+            QTest::keyClick(spins[1], Qt::Key_Return);
+            QVERIFY(spins[2]->hasFocus());
+            QTest::keyClick(spins[2], Qt::Key_Left);
+            QTest::keyClick(spins[1], Qt::Key_Left);
+            QVERIFY(spins[0]->hasFocus());
+            QCOMPARE(delays(), before);
+            // The wheel steps the focused box wherever the pointer is.
+            QWidget *under = m_window->Form()->QBtn_EQ_Reset;
+            QWheelEvent wheel(QPointF(5, 5), under->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &wheel);
+            QVERIFY(delays() != before);
+            // Escape reaches the dialog.
+            QTest::keyClick(spins[0], Qt::Key_Escape);
+            QVERIFY(!dlg->isVisible());
+        }();
+        return int(QDialog::Rejected);
+    });
+    open->click();
+    QVERIFY(ran);
+    QVERIFY(!m_window->OpenDelayDialog());
+}
+
+namespace {
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A drag on the graph of the marker of item by dy pixels, in steps.
+void dragMarker(CCFStatic *graph, int item, int dy)
+{
+    const QRectF r = graph->EditModel()->MarkerRect(item);
+    const QPoint start((int(r.left()) + int(r.right())) / 2, (int(r.top()) + int(r.bottom())) / 2);
+    sendMouse(graph, QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+    sendMouse(graph, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    const int step = dy > 0 ? 1 : -1;
+    for (int d = step; d != dy + step; d += step)
+        sendMouse(graph, QEvent::MouseMove, start + QPoint(0, d), Qt::NoButton, Qt::LeftButton);
+    sendMouse(graph, QEvent::MouseButtonRelease, start + QPoint(0, dy), Qt::LeftButton, Qt::NoButton);
+}
+
+NumSpin *bandSpin(NVQ370 *w, int band, const char *name)
+{
+    return w->BandControl(band)->findChild<NumSpin *>(QLatin1String(name));
+}
+} // namespace
+
+void TstWindow::graphDragReachesTheLinkGroupAndTheBandControl()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    g_EQLinkGroup[1] = 0;
+    dragMarker(m_window->Form()->QOutputEQ_Map, 5, -40);
+    const EQBand band = ImageEdit::Output(0).bands[5];
+    QVERIFY(band.gain > 600);
+    const EQBand linked = ImageEdit::Output(1).bands[5];
+    QCOMPARE(int(linked.gain), int(band.gain));
+    QCOMPARE(int(linked.freq), int(band.freq));
+    QCOMPARE(int(linked.bw), int(band.bw));
+    QCOMPARE(int(ImageEdit::Output(2).bands[5].gain), 600);
+    // The band's control shows it and takes the focus; the band is current.
+    QCOMPARE(bandSpin(m_window, 5, "QSpin_EQDB")->lastRaw(), int(band.gain));
+    QTRY_VERIFY(bandSpin(m_window, 5, "QSpin_EQDB")->hasFocus());
+    QCOMPARE(g_CurEQBand, 5);
+    QVERIFY(m_window->Form()->QBtn_EQ_Bypass->isSelected());
+
+    // An edit in a band control reaches the link group as well.
+    NumSpin *gain9 = bandSpin(m_window, 9, "QSpin_EQDB");
+    gain9->setFocus();
+    QTRY_VERIFY(gain9->hasFocus());
+    QTest::keyClick(gain9, Qt::Key_Up);
+    QVERIFY(ImageEdit::Output(0).bands[9].gain != 600);
+    QCOMPARE(int(ImageEdit::Output(1).bands[9].gain), int(ImageEdit::Output(0).bands[9].gain));
+    QCOMPARE(g_CurEQBand, 9);
+}
+
+void TstWindow::eqModeSwitch_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("answered OK") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TstWindow::eqModeSwitch()
+{
+    QFETCH(bool, ok);
+    MessageLog messages;
+    messages.answer = ok ? QDialog::Accepted : QDialog::Rejected;
+    g_EQLinkGroup[1] = 0;
+    ImageEdit::EditOutput(0, [](OutputData &o) { o.bands[3].gain = 660; o.bands[3].freq = 1234; });
+    ImageEdit::EditOutput(1, [](OutputData &o) { o.bands[3].gain = 660; });
+    m_window->Form()->QBtn_PEQ_GEQ->click();
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("确认PEQ转GEQ模式？") });
+    QCOMPARE(m_window->Form()->QBtn_PEQ_GEQ->isSelected(), ok);
+    for (int ch : { 0, 1 }) {
+        QCOMPARE(ImageEdit::EQMode(ch), ok ? 1 : 0);
+        QCOMPARE(int(ImageEdit::Output(ch).bands[3].gain), ok ? 600 : 660);
+    }
+    QCOMPARE(bandSpin(m_window, 3, "QSpin_Freq")->isEnabled(), !ok);
+    // Graphic mode: the key walk passes the disabled frequency and Q boxes.
+    const QList<NumSpin *> walk = m_window->WalkSpins();
+    QCOMPARE(walk.contains(bandSpin(m_window, 3, "QSpin_Freq")), !ok);
+    QCOMPARE(walk.contains(bandSpin(m_window, 3, "QSpin_EQBW")), !ok);
+    QVERIFY(walk.contains(bandSpin(m_window, 3, "QSpin_EQDB")));
+    if (ok) {
+        // And back.
+        m_window->Form()->QBtn_PEQ_GEQ->click();
+        QCOMPARE(messages.Texts().last(), QStringLiteral("确认GEQ转PEQ模式？"));
+        QCOMPARE(ImageEdit::EQMode(1), 0);
+        QVERIFY(bandSpin(m_window, 3, "QSpin_Freq")->isEnabled());
+    }
+}
+
+void TstWindow::bypassAndRestoreFollowTheLinkGroup()
+{
+    MessageLog messages;
+    g_EQLinkGroup[1] = 0;
+    for (int ch : { 0, 1 })
+        ImageEdit::EditOutput(ch, [](OutputData &o) { o.bands[7].gain = 700; });
+    m_window->UpdateAllPanels(false);
+    QVERIFY(m_window->Form()->QBtn_EQ_Bypass->isSelected());
+    m_window->Form()->QBtn_EQ_Bypass->click();
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("是否直通所有均衡?") });
+    for (int ch : { 0, 1 })
+        QCOMPARE(int(ImageEdit::Output(ch).bands[7].gain), 600);
+    QCOMPARE(bandSpin(m_window, 7, "QSpin_EQDB")->lastRaw(), 600);
+    QVERIFY(!m_window->Form()->QBtn_EQ_Bypass->isSelected());
+    m_window->Form()->QBtn_EQ_Bypass->click();
+    QCOMPARE(messages.Texts().last(), QStringLiteral("是否恢复所有均衡?"));
+    for (int ch : { 0, 1 })
+        QCOMPARE(int(ImageEdit::Output(ch).bands[7].gain), 700);
+    QCOMPARE(bandSpin(m_window, 7, "QSpin_EQDB")->lastRaw(), 700);
+    QVERIFY(m_window->Form()->QBtn_EQ_Bypass->isSelected());
+}
+
+void TstWindow::advancedDialogTakesTheKeysAndTheWheel()
+{
+    bool ran = false;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<AdvDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        ran = true;
+        [&] {
+            QCOMPARE(m_window->OpenAdvDialog(), dlg);
+            dlg->show();
+            QApplication::setActiveWindow(dlg);
+            QVERIFY(QTest::qWaitForWindowExposed(dlg));
+            const QList<NumSpin *> spins = dlg->Spins();
+            QVERIFY(spins.size() >= 2);
+            spins[0]->setFocus();
+            QTRY_VERIFY(spins[0]->hasFocus());
+            QTest::keyClick(spins[0], Qt::Key_Right);
+            QVERIFY(spins[1]->hasFocus());
+            const int before = spins[1]->value();
+            QWidget *under = m_window->Form()->QBtn_EQ_Reset;
+            QWheelEvent wheel(QPointF(5, 5), under->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(under, &wheel);
+            QVERIFY(spins[1]->value() != before);
+        }();
+        return int(QDialog::Rejected);
+    });
+    m_window->Show_AdvDlg();
+    QVERIFY(ran);
+    QVERIFY(!m_window->OpenAdvDialog());
+}
+
 namespace {
 NumSpin *addSpin(QWidget *parent, const QRect &geometry)
 {
@@ -486,8 +819,25 @@ void TstWindow::keyWalkSkipsUnreachableBoxes()
     hiddenPanel->hide();
 
     const QList<NumSpin *> walk = m_window->WalkSpins();
-    QCOMPARE(walk, (QList<NumSpin *> { GainSpin(), a, b }));
+    QCOMPARE(walk.first(), GainSpin());
+    QCOMPARE(walk.mid(walk.size() - 2), (QList<NumSpin *> { a, b }));
     QVERIFY(!walk.contains(disabled) && !walk.contains(outside) && !walk.contains(inHidden));
+    // The real panels' cases: the strips' gain and delay boxes lie below
+    // their 61 pixels, the mixer's boxes stay in a hidden panel.
+    for (int i = 0; i < 8; ++i) {
+        QVERIFY(!walk.contains(m_window->Strip(i)->GainSpin()));
+        QVERIFY(!walk.contains(m_window->Strip(i)->DelaySpin()));
+    }
+    const QList<NumSpin *> mixerSpins = m_window->Mixer()->findChildren<NumSpin *>();
+    QVERIFY(!mixerSpins.isEmpty());
+    for (NumSpin *spin : mixerSpins)
+        QVERIFY(!walk.contains(spin));
+    m_window->Form()->QBtn_Mixer->click();
+    bool mixerInWalk = false;
+    for (NumSpin *spin : m_window->WalkSpins())
+        mixerInWalk = mixerInWalk || mixerSpins.contains(spin);
+    QVERIFY(mixerInWalk);
+    m_window->Form()->QBtn_Mixer->click();
 
     a->setFocus();
     QTRY_VERIFY(a->hasFocus());

@@ -1,0 +1,319 @@
+// The window's panels end to end, against the simulated device program
+// through the real transport: each edit made as a user makes it reaches the
+// device as the frames of the changed items, byte for byte the image's, and
+// nothing else; a walk that changes nothing sends nothing.
+
+#include "windowfixture.h"
+
+#include "ccfstatic.h"
+#include "ch_map_button.h"
+#include "ch_outroute.h"
+#include "comboxbtn.h"
+#include "conversions.h"
+#include "delaydlg.h"
+#include "eqfilter.h"
+#include "hlp_dlg.h"
+#include "mixcontrol.h"
+#include "mixinputdlg.h"
+#include "msgpresenter.h"
+#include "mypushbutton.h"
+#include "newdelaydlg.h"
+#include "numspin.h"
+#include "outeqcontrols.h"
+#include "pixmapslider.h"
+#include "simhelpers.h"
+#include "singledelayform.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+#include <cstring>
+
+class TstE2EPanels : public QObject, private WindowDeviceFixture
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { SetUpBus(); }
+    void init() { ResetImage(); }
+    void cleanup() { CloseAll(); }
+
+    void stripGainDrag();
+    void muteClick();
+    void typeChoice();
+    void mixerLevel();
+    void delayTypedInCm();
+    void groupShiftInTheDelayDialog();
+    void delayDialogWalkSendsNothing();
+    void bandDragOnTheGraph();
+    void typedGainInABandControl();
+    void crossoverSlopeChoice();
+
+private:
+    // Every write the device got since the edit is one of the items named
+    // ("4:ch.id" or "9:id.0") and the last of each equals the image's bytes.
+    // "9:0.0" is the name and "9:7.0" the current machine preset: a sound
+    // edit renames the settings "Custom", of no machine preset.
+    void CheckWrites(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required);
+    void TypeInto(NumSpin *spin, const QString &text);
+};
+
+namespace {
+QString itemOf(const QByteArray &frame)
+{
+    return DescribeFrame(frame).mid(2).section(QLatin1Char('@'), 0, 0);
+}
+
+QByteArray imageFrameFor(const QString &item)
+{
+    const int group = item.section(QLatin1Char(':'), 0, 0).toInt();
+    const QString rest = item.section(QLatin1Char(':'), 1);
+    const int id = rest.section(QLatin1Char('.'), 0, 0).toInt();
+    const int dataId = rest.section(QLatin1Char('.'), 1).toInt();
+    if (group == GROUP_SYS)
+        return id == SYS_ID_NAME ? NameWrite() : SystemWrite(id, ImageEdit::System());
+    return OutputWrite(id, dataId, ImageEdit::Output(id));
+}
+
+void sendMouse(QWidget *w, QEvent::Type type, const QPoint &p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void drag(QWidget *w, const QPoint &from, const QPoint &by)
+{
+    sendMouse(w, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    sendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const int steps = qMax(qAbs(by.x()), qAbs(by.y()));
+    for (int i = 1; i <= steps; ++i)
+        sendMouse(w, QEvent::MouseMove, from + by * i / steps, Qt::NoButton, Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, from + by, Qt::LeftButton, Qt::NoButton);
+}
+} // namespace
+
+void TstE2EPanels::CheckWrites(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required)
+{
+    QMap<QString, QByteArray> last;
+    for (const QByteArray &f : writes) {
+        const QString item = itemOf(f);
+        QVERIFY2(allowed.contains(item), qPrintable(QStringLiteral("unexpected write ") + DescribeFrame(f)));
+        last[item] = f;
+    }
+    for (const QString &item : required)
+        QVERIFY2(last.contains(item), qPrintable(QStringLiteral("missing write ") + item));
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        QCOMPARE(it.value().toHex(' '), imageFrameFor(it.key()).toHex(' '));
+}
+
+void TstE2EPanels::TypeInto(NumSpin *spin, const QString &text)
+{
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    QLineEdit *line = spin->findChild<QLineEdit *>();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    // Return walks on (the window's key filter), which commits the box.
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(!spin->hasFocus());
+}
+
+void TstE2EPanels::stripGainDrag()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    // The selected output's gain is the time-alignment panel's; the strip's
+    // own slider lies below its visible part.
+    auto *slider = m_window->DelayPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_CH_Gain"));
+    QVERIFY(slider->isVisibleTo(m_window.get()));
+    const int before = ImageEdit::Output(0).gain;
+    const QPoint centre = slider->rect().center();
+    drag(slider, centre, QPoint(-30, 30));
+    QVERIFY(ImageEdit::Output(0).gain < before);
+    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.31") }, { QStringLiteral("4:0.31") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::muteClick()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    myPushButton *mute = m_window->Strip(3)->MuteButton();
+    QCOMPARE(int(ImageEdit::Output(3).mute), 1);
+    mute->click();
+    QCOMPARE(int(ImageEdit::Output(3).mute), 0);
+    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:3.31") }, { QStringLiteral("4:3.31") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::typeChoice()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    CH_Map_Button *button = m_window->Strip(2)->TypeButton();
+    button->ClearChecks();
+    button->FlagUsedTypes();
+    int chosen = -1;
+    for (int t = 1; t < CH_Map_Button::TypeCount && chosen < 0; ++t)
+        if (t != button->CurrentType() && button->TypeAction(t) && button->TypeAction(t)->isEnabled())
+            chosen = t;
+    QVERIFY(chosen > 0);
+    button->CH_Map_Changed(button->TypeAction(chosen));
+    QCOMPARE(ImageEdit::SpeakerType(2), chosen);
+    QCOMPARE(button->CurrentType(), chosen);
+    // The type, then that output's crossover, mixer and phase items; no
+    // other output.
+    CheckWrites(FramesUntilQuiet(),
+                { QStringLiteral("9:6.0"), QStringLiteral("4:2.32"), QStringLiteral("4:2.33"), QStringLiteral("4:2.34"),
+                  QStringLiteral("4:2.35"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+                { QStringLiteral("9:6.0"), QStringLiteral("4:2.35"), QStringLiteral("9:0.0") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::mixerLevel()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    m_window->Form()->QBtn_Mixer->click();
+    QVERIFY(m_window->Mixer()->isVisible());
+    NumSpin *level = nullptr;
+    for (int i = 0; i < MixControl::InputCount && !level; ++i) {
+        auto *spin = m_window->Mixer()->Row(i)->findChild<NumSpin *>(QStringLiteral("QSP_MixEdit"));
+        if (spin->isEnabled() && spin->value() < spin->maximum())
+            level = spin;
+    }
+    QVERIFY(level);
+    const int before = level->value();
+    level->setFocus();
+    QTRY_VERIFY(level->hasFocus());
+    QTest::keyClick(level, Qt::Key_Up);
+    QCOMPARE(level->value(), before + 1);
+    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.33"), QStringLiteral("4:0.34"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+                { QStringLiteral("9:0.0") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::delayTypedInCm()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    DelayDlg *panel = m_window->DelayPanel();
+    panel->findChild<ComBoxBtn *>(QStringLiteral("QCOMBOX_DelayUint"))->setCurrentIndex(1);
+    QCOMPARE(g_DelayUnit, 5);
+    auto *delay = panel->findChild<NumSpin *>(QStringLiteral("QSP_CH_Delay"));
+    const int before = ImageEdit::Output(0).delay;
+    TypeInto(delay, QStringLiteral("50"));
+    const int raw = ImageEdit::Output(0).delay;
+    QVERIFY(raw != before);
+    QVERIFY(qAbs(DelayRawToUnit(raw, 5) - 50.0) < 0.5);
+    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.31") }, { QStringLiteral("4:0.31") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::groupShiftInTheDelayDialog()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    // Outputs 1 and 4 in delay link group 2.
+    g_DelayLinkGroup[1] = 2;
+    g_DelayLinkGroup[4] = 2;
+    const int before1 = ImageEdit::Output(1).delay;
+    const int before4 = ImageEdit::Output(4).delay;
+    QList<QByteArray> writes;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->show();
+        QApplication::setActiveWindow(dlg);
+        auto *ms = dlg->Row(1)->findChild<NumSpin *>(QStringLiteral("QSpin_DelayMS"));
+        TypeInto(ms, QString::number(DelayRawToUnit(before1 + 48, DELAY_UNIT_MS), 'f', 3));
+        writes = FramesUntilQuiet();
+        return int(QDialog::Rejected);
+    });
+    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    QCOMPARE(int(ImageEdit::Output(1).delay), before1 + 48);
+    QCOMPARE(int(ImageEdit::Output(4).delay), before4 + 48);
+    CheckWrites(writes, { QStringLiteral("4:1.31"), QStringLiteral("4:4.31") },
+                { QStringLiteral("4:1.31"), QStringLiteral("4:4.31") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::delayDialogWalkSendsNothing()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    QVector<int> before;
+    for (int i = 0; i < 8; ++i)
+        before << ImageEdit::Output(i).delay;
+    QList<QByteArray> writes { QByteArray("not run") };
+    int visited = 0;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->show();
+        QApplication::setActiveWindow(dlg);
+        const QList<NumSpin *> spins = dlg->spins();
+        spins.first()->setFocus();
+        if (!QTest::qWaitFor([&] { return spins.first()->hasFocus(); }))
+            return int(QDialog::Rejected);
+        // Every box once, in ms, cm and inch: each is committed on leaving.
+        for (int i = 0; i < spins.size(); ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            QTest::keyClick(focused, i % 3 == 2 ? Qt::Key_Return : Qt::Key_Right);
+            ++visited;
+        }
+        writes = FramesUntilQuiet(800);
+        return int(QDialog::Rejected);
+    });
+    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    QVERIFY(visited >= 24);
+    QVERIFY2(writes.isEmpty(), qPrintable(writes.isEmpty() ? QString() : DescribeFrame(writes.first())));
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(int(ImageEdit::Output(i).delay), before[i]);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::bandDragOnTheGraph()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    CCFStatic *graph = m_window->Form()->QOutputEQ_Map;
+    const QRectF r = graph->EditModel()->MarkerRect(5);
+    const QPoint start((int(r.left()) + int(r.right())) / 2, (int(r.top()) + int(r.bottom())) / 2);
+    const int before = ImageEdit::Output(0).bands[5].gain;
+    drag(graph, start, QPoint(0, -40));
+    QVERIFY(ImageEdit::Output(0).bands[5].gain > before);
+    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.5"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+                { QStringLiteral("4:0.5"), QStringLiteral("9:0.0") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::typedGainInABandControl()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    auto *gain = m_window->BandControl(9)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
+    TypeInto(gain, QStringLiteral("3"));
+    QCOMPARE(int(ImageEdit::Output(0).bands[9].gain), 630);
+    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.9"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+                { QStringLiteral("4:0.9"), QStringLiteral("9:0.0") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::crossoverSlopeChoice()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    auto *slope = m_window->CrossoverPanel()->findChild<ComBoxBtn *>(QStringLiteral("QComBox_HiOct"));
+    const XoverData before = ImageEdit::Output(0).crossover;
+    slope->setCurrentIndex(slope->currentIndex() == 2 ? 3 : 2);
+    const XoverData after = ImageEdit::Output(0).crossover;
+    QVERIFY(std::memcmp(&before, &after, sizeof before) != 0);
+    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.32"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+                { QStringLiteral("4:0.32"), QStringLiteral("9:0.0") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+QTEST_MAIN(TstE2EPanels)
+#include "tst_e2e_panels.moc"

@@ -1,0 +1,229 @@
+#pragma once
+
+// The real window (offscreen) against the simulated device program on a
+// private bus, through the real transport: what the window suites share.
+
+#include "../window/windowtesting.h"
+
+#include "deviceimage.h"
+#include "globals.h"
+#include "imageedit.h"
+#include "language.h"
+#include "loaddisplaydlg.h"
+#include "nvq370.h"
+#include "protocol.h"
+#include "requestflags.h"
+#include "resources.h"
+#include "sendqueue.h"
+#include "simbus.h"
+#include "theme.h"
+#include "ui_nvq370.h"
+
+#include "../support/testframe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class WindowDeviceFixture
+{
+protected:
+    void SetUpBus()
+    {
+        QVERIFY(m_bus.isValid());
+        qputenv(SimBus::kBusEnv, QFile::encodeName(m_bus.path()));
+        InitVx9Resources();
+        LoadTheme(g_ThemeIndex);
+        g_Language = 2;
+    }
+
+    void ResetImage()
+    {
+        InitDefaultData();
+        ClearRequestFlags();
+        ClearSendQueue();
+        m_out.clear();
+    }
+
+    void CloseAll()
+    {
+        m_window.reset();
+        StopDevice();
+        QCOMPARE(g_USBLinked.load(), uint8_t(0));
+        QTest::qWait(50);
+    }
+
+    bool StartDevice(const QStringList &extra = {})
+    {
+        m_device = std::make_unique<QProcess>();
+        m_device->setProgram(QStringLiteral(VX9_SIMDEVICE_PROGRAM));
+        m_device->setArguments(QStringList { QStringLiteral("--bus"), m_bus.path(), QStringLiteral("--log"),
+                                             QStringLiteral("--state"), QStringLiteral("distinct") }
+                               + extra);
+        m_device->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(m_device.get(), &QProcess::readyReadStandardOutput, m_device.get(),
+                         [this] { m_out += m_device->readAllStandardOutput(); });
+        m_device->start();
+        if (!m_device->waitForStarted(5000))
+            return false;
+        QDeadlineTimer deadline(5000);
+        while (!DeviceOnBus() && !deadline.hasExpired())
+            QTest::qWait(10);
+        // The bus notices of the start pass before a window exists.
+        QTest::qWait(50);
+        return DeviceOnBus();
+    }
+
+    void StopDevice()
+    {
+        if (!m_device)
+            return;
+        m_device->terminate();
+        if (!m_device->waitForFinished(3000))
+            m_device->kill();
+        m_device->waitForFinished(3000);
+        m_device.reset();
+    }
+
+    bool DeviceOnBus() const
+    {
+        return !QDir(m_bus.path()).entryList({ QStringLiteral("*.hid") }, QDir::System | QDir::Files).isEmpty();
+    }
+
+    // A window as main builds it, with the auto-connect one second later.
+    void OpenWindow()
+    {
+        m_window = std::make_unique<NVQ370>();
+        qApp->installEventFilter(m_window.get());
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        m_sinceStart.start();
+        QTimer::singleShot(1000, m_window.get(), &NVQ370::SLOT_AutoConnectUSB);
+    }
+
+    bool WaitLinkedAndRead(int timeoutMs)
+    {
+        QLabel *name = m_window->Form()->QLabel_CurEffName;
+        QDeadlineTimer deadline(timeoutMs);
+        while ((name->text().isEmpty() || m_window->LoadDisplay()->isVisible() || !g_USBLinked)
+               && !deadline.hasExpired())
+            QTest::qWait(10);
+        return !name->text().isEmpty() && g_USBLinked;
+    }
+
+    // The device linked and read; its log emptied.
+    bool OpenLinked()
+    {
+        if (!StartDevice())
+            return false;
+        OpenWindow();
+        if (!WaitLinkedAndRead(10000))
+            return false;
+        // The overlay of the read-all was the active window until it hid.
+        QApplication::setActiveWindow(m_window.get());
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            return false;
+        TakeFrames();
+        return true;
+    }
+
+    // Frames the device logged since the last call, sync bytes to tail.
+    QList<QByteArray> TakeFrames()
+    {
+        // The program prints what its devices received every 100 ms.
+        QTest::qWait(250);
+        m_out += m_device->readAllStandardOutput();
+        QList<QByteArray> frames;
+        const int end = m_out.lastIndexOf('\n') + 1;
+        for (const QByteArray &line : m_out.left(end).split('\n')) {
+            const int space = line.indexOf(' ');
+            if (space > 0 && !line.contains(" BAD "))
+                frames.append(QByteArray::fromHex(line.mid(space + 1)));
+        }
+        m_out.remove(0, end);
+        return frames;
+    }
+
+    // The writes among frames (the meter polls left out).
+    static QList<QByteArray> Writes(const QList<QByteArray> &frames)
+    {
+        QList<QByteArray> writes;
+        for (const QByteArray &f : frames)
+            if (f.size() > 4 && uint8_t(f.at(4)) == FRAME_WRITE)
+                writes.append(f);
+        return writes;
+    }
+
+    bool DeviceReceives(const QByteArray &frame, int timeoutMs)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        do {
+            if (TakeFrames().contains(frame))
+                return true;
+        } while (!deadline.hasExpired());
+        qWarning() << "not received:" << frame.toHex(' ');
+        return false;
+    }
+
+    // Everything the device receives until it has been quiet for quietMs.
+    QList<QByteArray> FramesUntilQuiet(int quietMs = 1000, int timeoutMs = 8000)
+    {
+        QList<QByteArray> all;
+        QElapsedTimer quiet;
+        quiet.start();
+        QDeadlineTimer deadline(timeoutMs);
+        while (quiet.elapsed() < quietMs && !deadline.hasExpired()) {
+            const QList<QByteArray> w = Writes(TakeFrames());
+            if (!w.isEmpty())
+                quiet.restart();
+            all += w;
+        }
+        return all;
+    }
+
+    // The toolkit's global pool (image scaling) keeps idle threads for 30 s;
+    // they are not the program's.
+    static int ThreadCount()
+    {
+        int count = 0;
+        for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)"))
+                ++count;
+        }
+        return count;
+    }
+
+    QTemporaryDir m_bus;
+    std::unique_ptr<QProcess> m_device;
+    QByteArray m_out;
+    std::unique_ptr<NVQ370> m_window;
+    QElapsedTimer m_sinceStart;
+};
+
+// The write of system block id, built by hand from the image's bytes.
+inline QByteArray SystemWrite(int id, const SysData &sys)
+{
+    return TestFrame(FRAME_WRITE, 0, GROUP_SYS, uint8_t(id), 0,
+                     QByteArray(reinterpret_cast<const char *>(SysBlock(sys, id)), SYS_BLOCK_SIZE));
+}
+
+// The write of the current settings' 16-byte name (system id 0).
+inline QByteArray NameWrite()
+{
+    const QByteArray name = ImageEdit::Read([](const GroupData &cur, const SysData &) {
+        return QByteArray(reinterpret_cast<const char *>(cur.group_name), NAME_SIZE);
+    });
+    return TestFrame(FRAME_WRITE, 0, GROUP_SYS, SYS_ID_NAME, 0, name);
+}
+
+// The write of item dataId (8 bytes) of output ch, from the image's bytes.
+inline QByteArray OutputWrite(int ch, int dataId, const OutputData &out)
+{
+    return TestFrame(FRAME_WRITE, 0, GROUP_OUTPUT, uint8_t(ch), uint8_t(dataId),
+                     QByteArray(reinterpret_cast<const char *>(&out) + ITEM_SIZE * dataId, ITEM_SIZE));
+}
