@@ -882,10 +882,6 @@ Do you want to continue?</translation>
         <translation>Bass phase</translation>
     </message>
     <message>
-        <source>关闭</source>
-        <translation>OFF</translation>
-    </message>
-    <message>
         <source>警告</source>
         <translation>Warning</translation>
     </message>

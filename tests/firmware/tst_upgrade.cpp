@@ -367,7 +367,9 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     }
     QVERIFY(LinkAndRead());
     Images images;
-    const QString file = WriteFile(buildFile(QStringLiteral("PM"), false, &images, 48 * 40));
+    // Long enough that the fault, raised from the UI thread at the 8th step,
+    // still lands mid-transfer on a loaded machine.
+    const QString file = WriteFile(buildFile(QStringLiteral("PM"), false, &images, 48 * 400));
     std::function<void()> onOpen;
     QMetaObject::Connection hook;
     if (fault == "leave" || fault == "silent") {

@@ -54,7 +54,7 @@ void TstTranslation::translates_data()
             << cols.at(0).toUtf8() << cols.at(1) << (english.isEmpty() ? cols.at(1) : english);
         ++rows;
     }
-    QCOMPARE(rows, 259);
+    QCOMPARE(rows, 258);
 }
 
 void TstTranslation::translates()

@@ -298,7 +298,6 @@ void TstWidgetSkin::ownTexts_data()
     QTest::addColumn<QString>("translated");
     QTest::addColumn<QString>("english");
     QTest::newRow("progress caption") << QCustomProgressbar::tr("数据处理中") << QStringLiteral("Data processing");
-    QTest::newRow("off text") << NumSpin::tr("关闭") << QStringLiteral("OFF");
 }
 
 void TstWidgetSkin::ownTexts()

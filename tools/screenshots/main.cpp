@@ -6,6 +6,7 @@
 
 #include "delay_gallery.h"
 #include "eq_gallery.h"
+#include "firmware_gallery.h"
 #include "outputs_gallery.h"
 #include "panel_shots.h"
 #include "presets_gallery.h"
@@ -78,8 +79,7 @@ const Scene kScenes[] = {
     { "delay", Delay },
     { "presets", RenderPresetScreens },
     { "settings", RenderSettingsGallery },
-    // The firmware screens' gallery joins here:
-    // { "firmware", RenderFirmwareScreens },
+    { "firmware", RenderFirmwareScreens },
     { "widgets", Widgets },
 };
 
