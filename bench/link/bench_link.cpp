@@ -33,51 +33,17 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
+#include "benchfigures.h"
 
 namespace {
 
+using bench::CpuPercentOver;
+using bench::Figure;
+using bench::Percentile;
+using bench::Spin;
+
 constexpr int kPauseMs = DataCommunication::CyclePauseMs;
 constexpr int kReportMs = 1;
-
-void Spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double CpuSeconds()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Processor use of this process over ms of event loop, in % of one core.
-double CpuPercentOver(int ms)
-{
-    QElapsedTimer wall;
-    const double c0 = CpuSeconds();
-    wall.start();
-    Spin(ms);
-    return 100.0 * (CpuSeconds() - c0) / (wall.nsecsElapsed() / 1e9);
-}
-
-void Figure(const char *name, double value, const char *unit, const QString &floorAndTarget)
-{
-    std::printf("%-26s %10.3f %-6s %s\n", name, value, unit, qPrintable(floorAndTarget));
-    std::fflush(stdout);
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size() - 1) + 0.5));
-    return v[i];
-}
 
 void ResetProcessState()
 {

@@ -50,9 +50,14 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
+#include "benchfigures.h"
 
 namespace {
+
+using bench::CpuPercentOver;
+using bench::Figure;
+using bench::Percentile;
+using bench::Spin;
 
 constexpr int kReportMs = 1;
 constexpr int kPauseMs = DataCommunication::CyclePauseMs;
@@ -62,13 +67,6 @@ constexpr int kBusyCores = 4;
 constexpr int kFrameHeader = 14;   // sync bytes to the length field
 
 using Clock = std::chrono::steady_clock;
-
-void Spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Checks every 10 ms: times are taken where things happen, and the UI
 // thread is left asleep in between, as in the program.
@@ -82,38 +80,6 @@ bool SpinUntil(int ms, Pred done)
         Spin(10);
     }
     return true;
-}
-
-double CpuSeconds()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Processor use of this process over ms of event loop, in % of one core.
-double CpuPercentOver(int ms)
-{
-    QElapsedTimer wall;
-    const double c0 = CpuSeconds();
-    wall.start();
-    Spin(ms);
-    return 100.0 * (CpuSeconds() - c0) / (wall.nsecsElapsed() / 1e9);
-}
-
-void Figure(const char *name, double value, const char *unit, const QString &beside)
-{
-    std::printf("%-28s %10.3f %-6s %s\n", name, value, unit, qPrintable(beside));
-    std::fflush(stdout);
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size() - 1) + 0.5));
-    return v[i];
 }
 
 // The window as main builds it, without the auto-connect: the device's
