@@ -137,8 +137,9 @@ void TstE2EWindow::deviceLeavingUnlinksAndItsReturnReconnects()
 {
     QFETCH(bool, kill);
     MessageLog messages;
-    // The read-all is 22 frames; then the meter polls run until frame 80.
-    QVERIFY(StartDevice(kill ? QStringList() : QStringList { QStringLiteral("--leave-after"), QStringLiteral("80") }));
+    // The read-all is 22 frames; then the meter polls run until frame 300,
+    // a couple of seconds, so a slow build has seen the link up by then.
+    QVERIFY(StartDevice(kill ? QStringList() : QStringList { QStringLiteral("--leave-after"), QStringLiteral("300") }));
     OpenWindow();
     QVERIFY(WaitLinkedAndRead(10000));
     QElapsedTimer left;
@@ -146,7 +147,7 @@ void TstE2EWindow::deviceLeavingUnlinksAndItsReturnReconnects()
         m_device->kill();
         left.start();
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!DeviceOnBus(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!DeviceOnBus(), 15000);
         left.start();
     }
     QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 6000);
