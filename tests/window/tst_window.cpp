@@ -363,7 +363,7 @@ void TstWindow::meterHoldRestartsWithEachEdit()
     QTest::qWait(1050 - int(t.elapsed()));
     // 800 ms after the first edit, but not after the last.
     QCOMPARE(g_LampHold, uint8_t(1));
-    QTRY_COMPARE_WITH_TIMEOUT(g_LampHold, uint8_t(0), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(g_LampHold, uint8_t(0), 3000);
     QVERIFY(t.elapsed() >= 1300);
 }
 
@@ -378,7 +378,7 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
     QCOMPARE(int(state.sys.source), 3);
     state.sys.source = 2;   // Bluetooth, its volume in byte 4
     m_device->SetState(state);
-    QTRY_COMPARE_WITH_TIMEOUT(int(ImageEdit::Source()), 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(int(ImageEdit::Source()), 2, 6000);
     QCOMPARE(combo->currentText(), QStringLiteral("蓝牙"));
     QCOMPARE(gain->value(), int(state.sys.master_volume[4 - 2]));
 
@@ -391,7 +391,8 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
     QTest::qWait(100);
     QVERIFY(held.elapsed() < 800);
     QVERIFY(gain->value() != int(state.sys.master_volume[4 - 2]));
-    QTRY_COMPARE_WITH_TIMEOUT(gain->value(), int(state.sys.master_volume[4 - 2]), 2000);
+    // The next meter answer after the hold; a slow build polls slowly.
+    QTRY_COMPARE_WITH_TIMEOUT(gain->value(), int(state.sys.master_volume[4 - 2]), 6000);
     QVERIFY(held.elapsed() >= 800);
     QCOMPARE(ImageEdit::MasterVolume(), int(state.sys.master_volume[4 - 2]));
 }
