@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-
-
-# the whole run reads as one table (what they say besides goes to
-# build/benchmarks.log):  bash tools/benchmarks.sh [program...]
+# Builds the benchmark programs in build/ (as the run command builds it)
+# and runs them one after the other; every figure line goes to stdout with
+# its program's name, so the whole run reads as one table (what they say
+# besides goes to build/benchmarks.log):  bash tools/benchmarks.sh [program...]
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
