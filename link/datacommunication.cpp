@@ -219,8 +219,6 @@ void DataCommunication::DownMCUPreset(bool nFlag)
         } else {
             QueueBulkBracket(0);
             QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, slot, false, ++m_nFrameCount);
-            // The store renamed the current settings after the slot.
-            QueueWriteFrame(GROUP_SYS, SYS_ID_NAME, 0, 0, false, ++m_nFrameCount);
             for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
                 QueueWriteFrame(GROUP_OUTPUT, ch, 0, slot, true, ++m_nFrameCount);
             QueueBulkBracket(1);

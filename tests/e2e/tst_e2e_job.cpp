@@ -118,7 +118,8 @@ private slots:
     void closeWindow();
 
 private:
-    void CheckDeviceEqualsImage();
+    // withName false: all but the current settings' name.
+    void CheckDeviceEqualsImage(bool withName = true);
     void CheckScreenShowsImage();
     // The messages shown since the last call are these.
     void CheckMessages(const QStringList &expected = {});
@@ -194,7 +195,7 @@ void TstE2EJob::Select(int ch)
     QCOMPARE(g_CurChannel, ch);
 }
 
-void TstE2EJob::CheckDeviceEqualsImage()
+void TstE2EJob::CheckDeviceEqualsImage(bool withName)
 {
     if (!m_device)
         return;
@@ -210,6 +211,8 @@ void TstE2EJob::CheckDeviceEqualsImage()
         QVERIFY(DeviceState(&device));
         mine = image();
         theirs = heldBy(device.current, device.sys, device.presets);
+        if (!withName)
+            theirs.name = mine.name;
         if (mine.outputs == theirs.outputs && mine.name == theirs.name && mine.sys == theirs.sys
             && mine.presetNames == theirs.presetNames)
             return;
@@ -566,12 +569,18 @@ void TstE2EJob::machinePreset()
     SimDeviceState device;
     QVERIFY(DeviceState(&device));
     QCOMPARE(bytesOf(device.presets[1].output, sizeof device.presets[1].output).toHex(), stored.toHex());
-    CheckDeviceEqualsImage();
+    // The store names the current settings after the slot on screen only:
+    // its frames are the slot's name and records, so the device keeps the
+    // old current name until the next rename reaches it.
+    QVERIFY(bytesOf(device.current.group_name, NAME_DEVICE_KEEPS) != ImageEdit::Read([](const GroupData &c, const SysData &) {
+        return bytesOf(c.group_name, NAME_DEVICE_KEEPS);
+    }));
+    CheckDeviceEqualsImage(false);
     CheckScreenShowsImage();
 
-    // Recalled over a changed sound.
+    // Recalled over a changed sound; the recall writes the current name.
     m_window->Strip(6)->MuteButton()->click();
-    CheckDeviceEqualsImage();
+    CheckDeviceEqualsImage(false);
     panel->on_QB_Read_MCUPreset_clicked();
     shows = m_overlay.shows;
     panel->LoadSaveDlg()->LoadMCUPreset(1);
