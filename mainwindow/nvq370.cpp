@@ -184,6 +184,10 @@ void NVQ370::InitMainForm()
     m_pDelayDlg->setGeometry(0, 148, 221, 400);
     m_pDelayDlg->show();
     connect(m_pDelayDlg, &DelayDlg::openDelayDlg, this, &NVQ370::SLOT_Show_NewDelayDlg);
+    connect(m_pDelayDlg, &DelayDlg::outputsEdited, this, [this] {
+        for (CH_OutRoute *strip : m_pRoutes)
+            strip->RefreshFromData();
+    });
 
     const QString pub = g_ThemeSubPaths[THEME_PUBLIC];
     ui->QCom_InputSource->setPixmaps(pub + QStringLiteral("InputSource_Normal"), pub + QStringLiteral("InputSource_Focus"));

@@ -244,7 +244,10 @@ void DelayDlg::SLOT_DelaySpinChanged(int mDelay)
         return;
     }
     if (ImageEdit::Output(ch).delay != mDelay)
+    {
         ImageEdit::EditOutput(ch, [mDelay](OutputData &out) { out.delay = static_cast<uint16_t>(mDelay); });
+        emit outputsEdited();
+    }
 }
 
 void DelayDlg::unmuteButton()
@@ -266,6 +269,7 @@ void DelayDlg::SLOT_CHGain_Changed(int nGain)
     ImageEdit::EditLinkedOutputs(ch, [nGain](OutputData &out) { out.gain = static_cast<uint16_t>(nGain); }, true);
     ui->QSlider_CH_Gain->setValue(nGain, false);
     unmuteButton();
+    emit outputsEdited();
 }
 
 void DelayDlg::SLOT_CHGain_SliderChanged(int nGain)
@@ -276,6 +280,7 @@ void DelayDlg::SLOT_CHGain_SliderChanged(int nGain)
     ImageEdit::EditLinkedOutputs(ch, [nGain](OutputData &out) { out.gain = static_cast<uint16_t>(nGain); }, true);
     ui->QSP_CH_Gain->setSpinValue(nGain);
     unmuteButton();
+    emit outputsEdited();
 }
 
 void DelayDlg::on_QBtn_Mute_clicked()
@@ -287,6 +292,7 @@ void DelayDlg::on_QBtn_Mute_clicked()
     const bool wasMuted = ui->QBtn_Mute->isSelected();
     ImageEdit::EditLinkedOutputs(ch, [wasMuted](OutputData &out) { out.mute = wasMuted ? 1 : 0; });
     ui->QBtn_Mute->setSelected(!wasMuted, true);
+    emit outputsEdited();
 }
 
 void DelayDlg::on_QBtn_Phase_clicked()
@@ -297,6 +303,7 @@ void DelayDlg::on_QBtn_Phase_clicked()
     const bool inverted = !ui->QBtn_Phase->isSelected();
     ImageEdit::EditLinkedOutputs(ch, [inverted](OutputData &out) { out.phase = inverted ? 1 : 0; });
     ui->QBtn_Phase->setSelected(inverted, true);
+    emit outputsEdited();
 }
 
 void DelayDlg::SLOT_PhaseSpinvalueChanged(int value)

@@ -41,6 +41,9 @@ public:
 signals:
     void openDelayDlg();
     void closeDelayDlg();
+    // Gain, mute, phase or delay of outputs changed here: the strips show
+    // the same items.
+    void outputsEdited();
     void UpdateDelay(int);
     void CHPormpt_Clicked(int);
     // A position button asked for its output (the window's SelectOutChannel

@@ -129,6 +129,14 @@ void CH_OutRoute::reapplyStyle()
 
 void CH_OutRoute::RefreshFromData()
 {
+    // The mute and phase clicks toggle from what the buttons show, so they
+    // must show the image after a read or a load, not the last click.
+    const OutputData out = ImageEdit::Output(m_routeID);
+    ui->QCH_B_Mute->setSelected(out.mute == 0, false);
+    ui->QCH_B_Pharse->setSelected(out.phase != 0, false);
+    ui->QSpin_CH_Gain->setSpinValue(out.gain);
+    ui->QSlider_Gain->setValue(out.gain, false);
+    ui->QSpin_CH_Delay->setSpinValue(out.delay);
     ui->QB_CH_TypeName->UpdateText();
     reapplyStyle();
 }

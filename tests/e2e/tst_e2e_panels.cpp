@@ -25,7 +25,6 @@
 #include "singledelayform.h"
 
 #include <QAction>
-#include <QLineEdit>
 
 #include <cstring>
 
@@ -54,7 +53,6 @@ private:
     // "9:0.0" is the name and "9:7.0" the current machine preset: a sound
     // edit renames the settings "Custom", of no machine preset.
     void CheckWrites(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required);
-    void TypeInto(NumSpin *spin, const QString &text);
 };
 
 namespace {
@@ -74,21 +72,6 @@ QByteArray imageFrameFor(const QString &item)
     return OutputWrite(id, dataId, ImageEdit::Output(id));
 }
 
-void sendMouse(QWidget *w, QEvent::Type type, const QPoint &p, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void drag(QWidget *w, const QPoint &from, const QPoint &by)
-{
-    sendMouse(w, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
-    sendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    const int steps = qMax(qAbs(by.x()), qAbs(by.y()));
-    for (int i = 1; i <= steps; ++i)
-        sendMouse(w, QEvent::MouseMove, from + by * i / steps, Qt::NoButton, Qt::LeftButton);
-    sendMouse(w, QEvent::MouseButtonRelease, from + by, Qt::LeftButton, Qt::NoButton);
-}
 } // namespace
 
 void TstE2EPanels::CheckWrites(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required)
@@ -105,18 +88,6 @@ void TstE2EPanels::CheckWrites(const QList<QByteArray> &writes, const QStringLis
         QCOMPARE(it.value().toHex(' '), imageFrameFor(it.key()).toHex(' '));
 }
 
-void TstE2EPanels::TypeInto(NumSpin *spin, const QString &text)
-{
-    spin->setFocus();
-    QTRY_VERIFY(spin->hasFocus());
-    QLineEdit *line = spin->findChild<QLineEdit *>();
-    line->selectAll();
-    QTest::keyClicks(line, text);
-    // Return walks on (the window's key filter), which commits the box.
-    QTest::keyClick(line, Qt::Key_Return);
-    QVERIFY(!spin->hasFocus());
-}
-
 void TstE2EPanels::stripGainDrag()
 {
     MessageLog messages;
@@ -127,7 +98,7 @@ void TstE2EPanels::stripGainDrag()
     QVERIFY(slider->isVisibleTo(m_window.get()));
     const int before = ImageEdit::Output(0).gain;
     const QPoint centre = slider->rect().center();
-    drag(slider, centre, QPoint(-30, 30));
+    Drag(slider, centre, QPoint(-30, 30));
     QVERIFY(ImageEdit::Output(0).gain < before);
     CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.31") }, { QStringLiteral("4:0.31") });
     QVERIFY(messages.shown.isEmpty());
@@ -282,7 +253,7 @@ void TstE2EPanels::bandDragOnTheGraph()
     const QRectF r = graph->EditModel()->MarkerRect(5);
     const QPoint start((int(r.left()) + int(r.right())) / 2, (int(r.top()) + int(r.bottom())) / 2);
     const int before = ImageEdit::Output(0).bands[5].gain;
-    drag(graph, start, QPoint(0, -40));
+    Drag(graph, start, QPoint(0, -40));
     QVERIFY(ImageEdit::Output(0).bands[5].gain > before);
     CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.5"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
                 { QStringLiteral("4:0.5"), QStringLiteral("9:0.0") });

@@ -10,6 +10,7 @@
 #include "imageedit.h"
 #include "language.h"
 #include "loaddisplaydlg.h"
+#include "numspin.h"
 #include "nvq370.h"
 #include "protocol.h"
 #include "requestflags.h"
@@ -20,13 +21,16 @@
 #include "ui_nvq370.h"
 
 #include "../support/testframe.h"
+#include "simhelpers.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 class WindowDeviceFixture
@@ -62,11 +66,14 @@ protected:
         m_device = std::make_unique<QProcess>();
         m_device->setProgram(QStringLiteral(VX9_SIMDEVICE_PROGRAM));
         m_device->setArguments(QStringList { QStringLiteral("--bus"), m_bus.path(), QStringLiteral("--log"),
-                                             QStringLiteral("--state"), QStringLiteral("distinct") }
+                                             QStringLiteral("--state"), QStringLiteral("distinct"),
+                                             QStringLiteral("--state-out"), m_stateDir.filePath(QStringLiteral("state.bin")) }
                                + extra);
         m_device->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_partial.clear();
+        m_control.clear();
         QObject::connect(m_device.get(), &QProcess::readyReadStandardOutput, m_device.get(),
-                         [this] { m_out += m_device->readAllStandardOutput(); });
+                         [this] { ReadDeviceOutput(); });
         m_device->start();
         if (!m_device->waitForStarted(5000))
             return false;
@@ -87,6 +94,58 @@ protected:
             m_device->kill();
         m_device->waitForFinished(3000);
         m_device.reset();
+        m_dumps = 0;
+    }
+
+    // The program's lines: frame log lines into m_out, its answers to the
+    // control signals ("state N", "left", "joined") into m_control.
+    void ReadDeviceOutput()
+    {
+        m_partial += m_device->readAllStandardOutput();
+        const int end = m_partial.lastIndexOf('\n') + 1;
+        for (const QByteArray &line : m_partial.left(end).split('\n')) {
+            if (line.startsWith("state ") || line == "left" || line == "joined")
+                m_control.append(QString::fromLatin1(line));
+            else if (!line.isEmpty())
+                m_out += line + '\n';
+        }
+        m_partial.remove(0, end);
+    }
+
+    // Waits for the program's control line, dropping those before it.
+    bool WaitControlLine(const QString &line, int timeoutMs = 8000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_control.contains(line) && !deadline.hasExpired()) {
+            QTest::qWait(10);
+            ReadDeviceOutput();
+        }
+        const int at = m_control.indexOf(line);
+        if (at < 0)
+            return false;
+        m_control.erase(m_control.begin(), m_control.begin() + at + 1);
+        return true;
+    }
+
+    // The device program's state as it is now.
+    bool DeviceState(SimDeviceState *state)
+    {
+        if (!m_device || m_device->state() != QProcess::Running)
+            return false;
+        ::kill(pid_t(m_device->processId()), SIGUSR1);
+        if (!WaitControlLine(QStringLiteral("state %1").arg(++m_dumps)))
+            return false;
+        QFile file(m_stateDir.filePath(QStringLiteral("state.bin")));
+        return file.open(QIODevice::ReadOnly) && SimStateFromBytes(file.readAll(), state);
+    }
+
+    // Unplugs the device program's device or plugs it in again.
+    bool SetDeviceOnBus(bool on)
+    {
+        if (DeviceOnBus() == on)
+            return true;
+        ::kill(pid_t(m_device->processId()), SIGUSR2);
+        return WaitControlLine(on ? QStringLiteral("joined") : QStringLiteral("left"));
     }
 
     bool DeviceOnBus() const
@@ -136,7 +195,7 @@ protected:
     {
         // The program prints what its devices received every 100 ms.
         QTest::qWait(250);
-        m_out += m_device->readAllStandardOutput();
+        ReadDeviceOutput();
         QList<QByteArray> frames;
         const int end = m_out.lastIndexOf('\n') + 1;
         for (const QByteArray &line : m_out.left(end).split('\n')) {
@@ -185,6 +244,19 @@ protected:
         return all;
     }
 
+    // Types text into a box as a user does and commits it.
+    static void TypeInto(NumSpin *spin, const QString &text)
+    {
+        spin->setFocus();
+        QTRY_VERIFY(spin->hasFocus());
+        QLineEdit *line = spin->findChild<QLineEdit *>();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        // Return walks on (the window's key filter), which commits the box.
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(!spin->hasFocus());
+    }
+
     // The toolkit's global pool (image scaling) keeps idle threads for 30 s;
     // they are not the program's.
     static int ThreadCount()
@@ -199,11 +271,32 @@ protected:
     }
 
     QTemporaryDir m_bus;
+    QTemporaryDir m_stateDir;
     std::unique_ptr<QProcess> m_device;
     QByteArray m_out;
+    QByteArray m_partial;
+    QStringList m_control;
+    int m_dumps = 0;
     std::unique_ptr<NVQ370> m_window;
     QElapsedTimer m_sinceStart;
 };
+
+inline void SendMouse(QWidget *w, QEvent::Type type, const QPoint &p, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A left-button drag from a point by an offset, one pixel a move.
+inline void Drag(QWidget *w, const QPoint &from, const QPoint &by)
+{
+    SendMouse(w, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    SendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    const int steps = qMax(qAbs(by.x()), qAbs(by.y()));
+    for (int i = 1; i <= steps; ++i)
+        SendMouse(w, QEvent::MouseMove, from + by * i / steps, Qt::NoButton, Qt::LeftButton);
+    SendMouse(w, QEvent::MouseButtonRelease, from + by, Qt::LeftButton, Qt::NoButton);
+}
 
 // The write of system block id, built by hand from the image's bytes.
 inline QByteArray SystemWrite(int id, const SysData &sys)

@@ -28,7 +28,7 @@ public:
         : m_scope([this](QDialog &dialog) {
               auto *box = qobject_cast<QMsgBox *>(&dialog);
               if (!box)
-                  return int(QDialog::Rejected);
+                  return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
               shown.append({ box->text(), box->kind(), box->buttons(), box->autoCloseMs() });
               if (onShow)
                   return onShow(*box);
@@ -48,6 +48,8 @@ public:
     QList<ShownMessage> shown;
     QDialog::DialogCode answer = QDialog::Accepted;
     std::function<int(QMsgBox &)> onShow;
+    // Answers the other dialogs the presenter runs (rejected without one).
+    std::function<int(QDialog &)> onDialog;
 
 private:
     ScopedMsgPresenter m_scope;

@@ -1,5 +1,8 @@
 // vx9-simdevice: joins the simulated HID bus as one VX-9 (or several) and
-// answers the program until it is stopped (Ctrl+C or SIGTERM).
+// answers the program until it is stopped (Ctrl+C or SIGTERM). For tests in
+// another process: SIGUSR1 writes the first device's state to --state-out
+// and prints "state N"; SIGUSR2 takes the devices off the bus or puts them
+// back and prints "left" or "joined". Frame log lines are "<name> <hex>".
 
 #include "simbus.h"
 #include "simdevice.h"
@@ -7,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <csignal>
@@ -21,7 +25,10 @@ int main(int argc, char *argv[])
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    sigset_t waited = stopSignals;
+    sigaddset(&waited, SIGUSR1);
+    sigaddset(&waited, SIGUSR2);
+    pthread_sigmask(SIG_BLOCK, &waited, nullptr);
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vx9-simdevice"));
@@ -43,7 +50,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption leave(QStringLiteral("leave-after"), QStringLiteral("Leave the bus after answering frame n."), QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption verbose(QStringLiteral("log"), QStringLiteral("Print every received frame."));
     const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Settings to start with: factory or distinct (differs from the program's defaults)."), QStringLiteral("kind"), QStringLiteral("factory"));
-    parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, verbose, state });
+    const QCommandLineOption stateOut(QStringLiteral("state-out"), QStringLiteral("File the first device's state is written to on SIGUSR1."), QStringLiteral("file"));
+    parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, verbose, state, stateOut });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -86,9 +94,12 @@ int main(int argc, char *argv[])
     // The devices log every frame, and the meters are polled all the time:
     // take the log as it grows so a long run does not.
     const bool print = parser.isSet(verbose);
+    const QString dumpFile = parser.value(stateOut);
+    int dumps = 0;
     timespec tick { 0, 100 * 1000 * 1000 };
     QTextStream out(stdout);
-    while (sigtimedwait(&stopSignals, nullptr, &tick) < 0) {
+    for (;;) {
+        const int sig = sigtimedwait(&waited, nullptr, &tick);
         for (const auto &dev : devices) {
             const auto frames = dev->TakeReceivedFrames();
             if (!print)
@@ -97,7 +108,28 @@ int main(int argc, char *argv[])
                 out << dev->Path().section(QLatin1Char('/'), -1) << (f.valid ? " " : " BAD ")
                     << f.frame.toHex(' ') << '\n';
         }
+        if (sig == SIGUSR1 && !dumpFile.isEmpty()) {
+            // Whole or not at all: the reader may look at any moment.
+            QSaveFile file(dumpFile);
+            if (file.open(QIODevice::WriteOnly) && file.write(SimStateToBytes(devices.front()->State())) >= 0
+                && file.commit())
+                out << "state " << ++dumps << '\n';
+            else
+                err << "vx9-simdevice: cannot write " << dumpFile << '\n';
+        } else if (sig == SIGUSR2) {
+            const bool leave = devices.front()->State().onBus;
+            for (auto &dev : devices) {
+                if (leave)
+                    dev->LeaveBus();
+                else
+                    dev->JoinBus();
+            }
+            out << (leave ? "left" : "joined") << '\n';
+        } else if (sig > 0 && sig != SIGUSR1) {
+            break;
+        }
         out.flush();
+        err.flush();
     }
     for (auto &dev : devices)
         dev->Stop();

@@ -2,6 +2,8 @@
 
 #include "protocol.h"
 
+#include <QDataStream>
+
 #include <cstring>
 
 const QString kMeterPoll = QStringLiteral("R 9:3.0@0");
@@ -58,4 +60,56 @@ SimDeviceState DistinctDeviceState()
     s.sys.preset_b1_7[0] = 5;
     s.sys.boot_source = 5;
     return s;
+}
+
+namespace {
+constexpr quint32 kStateMagic = 0x56585331;   // "VXS1"
+
+template <typename T>
+void putRaw(QDataStream &out, const T &v)
+{
+    out << QByteArray(reinterpret_cast<const char *>(&v), int(sizeof v));
+}
+
+template <typename T>
+bool getRaw(QDataStream &in, T *v)
+{
+    QByteArray b;
+    in >> b;
+    if (b.size() != int(sizeof *v))
+        return false;
+    std::memcpy(v, b.constData(), sizeof *v);
+    return true;
+}
+} // namespace
+
+QByteArray SimStateToBytes(const SimDeviceState &s)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_15);
+    out << kStateMagic;
+    putRaw(out, s.current);
+    putRaw(out, s.presets);
+    putRaw(out, s.sys);
+    out << s.inLoader << s.onBus << qint32(s.unlocks) << qint32(s.factoryResets) << qint32(s.connectBursts)
+        << s.panelImage << s.dspImage << s.mcuImage << s.panelChecksumOk << s.mcuChecksumOk << s.loaderErrors;
+    return bytes;
+}
+
+bool SimStateFromBytes(const QByteArray &bytes, SimDeviceState *s)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_5_15);
+    quint32 magic = 0;
+    in >> magic;
+    if (magic != kStateMagic || !getRaw(in, &s->current) || !getRaw(in, &s->presets) || !getRaw(in, &s->sys))
+        return false;
+    qint32 unlocks = 0, resets = 0, bursts = 0;
+    in >> s->inLoader >> s->onBus >> unlocks >> resets >> bursts >> s->panelImage >> s->dspImage >> s->mcuImage
+        >> s->panelChecksumOk >> s->mcuChecksumOk >> s->loaderErrors;
+    s->unlocks = unlocks;
+    s->factoryResets = resets;
+    s->connectBursts = bursts;
+    return in.status() == QDataStream::Ok && in.atEnd();
 }

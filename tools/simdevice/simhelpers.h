@@ -19,3 +19,8 @@ QStringList ReadAllFrames();
 
 // A varied device state.
 SimDeviceState DistinctDeviceState();
+
+// A device state as bytes and back, for a device in another process: the
+// program writes it, tests read it. False on bytes that are not one.
+QByteArray SimStateToBytes(const SimDeviceState &s);
+bool SimStateFromBytes(const QByteArray &bytes, SimDeviceState *s);
