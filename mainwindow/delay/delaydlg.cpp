@@ -243,8 +243,7 @@ void DelayDlg::SLOT_DelaySpinChanged(int mDelay)
         showNoChannel();
         return;
     }
-    if (ImageEdit::Output(ch).delay != mDelay)
-    {
+    if (ImageEdit::Output(ch).delay != mDelay) {
         ImageEdit::EditOutput(ch, [mDelay](OutputData &out) { out.delay = static_cast<uint16_t>(mDelay); });
         emit outputsEdited();
     }
