@@ -24,12 +24,12 @@ struct EQBand {
 };
 
 struct XoverData {
-    uint16_t hp_freq;
-    uint8_t hp_type;     // XoverType
-    uint8_t hp_slope;    // XoverSlope
-    uint16_t lp_freq;
-    uint8_t lp_type;
-    uint8_t lp_slope;
+    uint16_t hpf_freq;
+    uint8_t hpf_type;    // XoverType
+    uint8_t hpf_slope;   // XoverSlope
+    uint16_t lpf_freq;
+    uint8_t lpf_type;
+    uint8_t lpf_slope;
 };
 
 constexpr int OUT_BAND_COUNT = 31;

@@ -344,12 +344,12 @@ void EQFilter::LoadBands()
         m_gain[i] = signed16(bands[i].gain);
         m_bandwidth[i] = signed16(bands[i].bw);
     }
-    m_hpFreq = signed16(xover->hp_freq);
-    m_hpSlope = xover->hp_slope;
-    m_hpFamily = xover->hp_type;
-    m_lpFreq = signed16(xover->lp_freq);
-    m_lpSlope = xover->lp_slope;
-    m_lpFamily = xover->lp_type;
+    m_hpFreq = signed16(xover->hpf_freq);
+    m_hpSlope = xover->hpf_slope;
+    m_hpFamily = xover->hpf_type;
+    m_lpFreq = signed16(xover->lpf_freq);
+    m_lpSlope = xover->lpf_slope;
+    m_lpFamily = xover->lpf_type;
     updateFlat();
 }
 
@@ -556,7 +556,7 @@ QString EQFilter::LabelText(int item) const
         {
             const SharedStateLock lock;
             if (const XoverData *x = recordXover(m_kind, m_channel))
-                slope = high ? x->hp_slope : x->lp_slope;
+                slope = high ? x->hpf_slope : x->lpf_slope;
         }
         // Translated at each call, so a language switch shows at once.
         if (slope == 8)
@@ -799,7 +799,7 @@ void EQFilter::StoreCrossoverFreq(int item)
     if (!high && item != m_lowPassItem)
         return;
     const uint16_t value = uint16_t(high ? m_hpFreq : m_lpFreq);
-    const auto store = [high, value](XoverData &x) { (high ? x.hp_freq : x.lp_freq) = value; };
+    const auto store = [high, value](XoverData &x) { (high ? x.hpf_freq : x.lpf_freq) = value; };
     const SharedStateLock lock;
     if (XoverData *x = recordXover(m_kind, m_channel))
         store(*x);
@@ -876,7 +876,7 @@ bool EQFilter::DragTo(const QPoint &p)
     {
         const SharedStateLock lock;
         if (const XoverData *x = recordXover(m_kind, m_channel))
-            other = signed16(item == m_highPassItem ? x->lp_freq : x->hp_freq);
+            other = signed16(item == m_highPassItem ? x->lpf_freq : x->hpf_freq);
     }
     return DragCrossover(p.x(), p.y(), other, item);
 }

@@ -66,17 +66,17 @@ void HLP_Dlg::InitDlg()
 void HLP_Dlg::RefreshFromData()
 {
     const XoverData x = crossoverOf(g_CurChannel);
-    ui->QSP_Hi_Freq->setSpinValue(x.hp_freq);
-    ui->QComBox_HiOct->setCurrentIndex(x.hp_slope);
-    ui->QSP_Lo_Freq->setSpinValue(x.lp_freq);
-    ui->QComBox_LoOct->setCurrentIndex(x.lp_slope);
+    ui->QSP_Hi_Freq->setSpinValue(x.hpf_freq);
+    ui->QComBox_HiOct->setCurrentIndex(x.hpf_slope);
+    ui->QSP_Lo_Freq->setSpinValue(x.lpf_freq);
+    ui->QComBox_LoOct->setCurrentIndex(x.lpf_slope);
     RefreshTypeCombos();
 }
 
 void HLP_Dlg::refreshTypeCombo(bool high, bool onlyWhenDisabled)
 {
     const XoverData x = crossoverOf(g_CurChannel);
-    const int slope = high ? x.hp_slope : x.lp_slope;
+    const int slope = high ? x.hpf_slope : x.lpf_slope;
     ComBoxBtn *combo = high ? ui->QComBox_HiType : ui->QComBox_LoType;
     if (slope == kFirstOrder) {
         // Shown, not selected: the stored family stays behind it.
@@ -86,7 +86,7 @@ void HLP_Dlg::refreshTypeCombo(bool high, bool onlyWhenDisabled)
     }
     if (onlyWhenDisabled && combo->isEnabled())
         return;
-    combo->setCurrentIndex(typeToItem(high ? x.hp_type : x.lp_type));
+    combo->setCurrentIndex(typeToItem(high ? x.hpf_type : x.lpf_type));
     // Coming back from the "none" text the line must show the item again,
     // also when the index itself did not change.
     combo->setEditText(combo->currentIndex() >= 0 ? combo->currentText() : QString());
@@ -140,14 +140,14 @@ void HLP_Dlg::SLOT_HiFreq_SpinChanged(int mHifreq)
 {
     const int c = g_CurChannel;
     const XoverData x = crossoverOf(c);
-    if (mHifreq == x.hp_freq)
+    if (mHifreq == x.hpf_freq)
         return;
     int value = mHifreq;
-    if (value > x.lp_freq) {
-        value = x.lp_freq;
+    if (value > x.lpf_freq) {
+        value = x.lpf_freq;
         ui->QSP_Hi_Freq->setSpinValue(value);
     }
-    ImageEdit::EditLinkedOutputs(c, [value](OutputData &o) { o.crossover.hp_freq = uint16_t(value); });
+    ImageEdit::EditLinkedOutputs(c, [value](OutputData &o) { o.crossover.hpf_freq = uint16_t(value); });
     emit hlpChanged(HighPassItem);
 }
 
@@ -155,14 +155,14 @@ void HLP_Dlg::SLOT_LoFreq_SpinChanged(int mLoFreq)
 {
     const int c = g_CurChannel;
     const XoverData x = crossoverOf(c);
-    if (mLoFreq == x.lp_freq)
+    if (mLoFreq == x.lpf_freq)
         return;
     int value = mLoFreq;
-    if (value < x.hp_freq) {
-        value = x.hp_freq;
+    if (value < x.hpf_freq) {
+        value = x.hpf_freq;
         ui->QSP_Lo_Freq->setSpinValue(value);
     }
-    ImageEdit::EditLinkedOutputs(c, [value](OutputData &o) { o.crossover.lp_freq = uint16_t(value); });
+    ImageEdit::EditLinkedOutputs(c, [value](OutputData &o) { o.crossover.lpf_freq = uint16_t(value); });
     emit hlpChanged(LowPassItem);
 }
 
@@ -173,10 +173,10 @@ void HLP_Dlg::typeChanged(bool high, int index)
     const int type = kItemToType[index];
     const int c = g_CurChannel;
     const XoverData x = crossoverOf(c);
-    if (type == (high ? x.hp_type : x.lp_type))
+    if (type == (high ? x.hpf_type : x.lpf_type))
         return;
     ImageEdit::EditLinkedOutputs(c, [high, type](OutputData &o) {
-        (high ? o.crossover.hp_type : o.crossover.lp_type) = uint8_t(type);
+        (high ? o.crossover.hpf_type : o.crossover.lpf_type) = uint8_t(type);
     });
     emit hlpChanged(high ? HighPassItem : LowPassItem);
 }
@@ -187,10 +187,10 @@ void HLP_Dlg::slopeChanged(bool high, int index)
         return;
     const int c = g_CurChannel;
     const XoverData x = crossoverOf(c);
-    if (index == (high ? x.hp_slope : x.lp_slope))
+    if (index == (high ? x.hpf_slope : x.lpf_slope))
         return;
     const auto store = [high, index](OutputData &o) {
-        (high ? o.crossover.hp_slope : o.crossover.lp_slope) = uint8_t(index);
+        (high ? o.crossover.hpf_slope : o.crossover.lpf_slope) = uint8_t(index);
     };
     ImageEdit::EditOutput(c, store);
     UpdateTypeCombo(high ? HighPassItem : LowPassItem);
@@ -222,18 +222,18 @@ void HLP_Dlg::on_QComBox_LoOct_currentIndexChanged(int index)
 void HLP_Dlg::SetHiType(int type)
 {
     const int c = g_CurChannel;
-    if (type == crossoverOf(c).hp_type)
+    if (type == crossoverOf(c).hpf_type)
         return;
-    ImageEdit::EditLinkedOutputs(c, [type](OutputData &o) { o.crossover.hp_type = uint8_t(type); });
+    ImageEdit::EditLinkedOutputs(c, [type](OutputData &o) { o.crossover.hpf_type = uint8_t(type); });
     emit hlpChanged(HighPassItem);
 }
 
 void HLP_Dlg::SetLoType(int type)
 {
     const int c = g_CurChannel;
-    if (type == crossoverOf(c).lp_type)
+    if (type == crossoverOf(c).lpf_type)
         return;
-    ImageEdit::EditLinkedOutputs(c, [type](OutputData &o) { o.crossover.lp_type = uint8_t(type); });
+    ImageEdit::EditLinkedOutputs(c, [type](OutputData &o) { o.crossover.lpf_type = uint8_t(type); });
     emit hlpChanged(LowPassItem);
 }
 
@@ -292,10 +292,10 @@ void HLP_Dlg::SLOT_HiDialFreq_Changed(int mHiFreq)
     const int c = g_CurChannel;
     const XoverData x = crossoverOf(c);
     const int f = g_FreqList[mHiFreq];
-    if (f == x.hp_freq)
+    if (f == x.hpf_freq)
         return;
-    const int value = std::min<int>(f, x.lp_freq);
-    ImageEdit::EditLinkedOutputs(c, [value](OutputData &o) { o.crossover.hp_freq = uint16_t(value); });
+    const int value = std::min<int>(f, x.lpf_freq);
+    ImageEdit::EditLinkedOutputs(c, [value](OutputData &o) { o.crossover.hpf_freq = uint16_t(value); });
     ui->QSP_Hi_Freq->setSpinValue(value);
     emit hlpChanged(HighPassItem);
 }
@@ -307,10 +307,10 @@ void HLP_Dlg::SLOT_LoDialFreq_Changed(int mLoFreq)
     const int c = g_CurChannel;
     const XoverData x = crossoverOf(c);
     const int f = g_FreqList[mLoFreq];
-    if (f == x.lp_freq)
+    if (f == x.lpf_freq)
         return;
-    const int value = std::max<int>(f, x.hp_freq);
-    ImageEdit::EditLinkedOutputs(c, [value](OutputData &o) { o.crossover.lp_freq = uint16_t(value); });
+    const int value = std::max<int>(f, x.hpf_freq);
+    ImageEdit::EditLinkedOutputs(c, [value](OutputData &o) { o.crossover.lpf_freq = uint16_t(value); });
     ui->QSP_Lo_Freq->setSpinValue(value);
     emit hlpChanged(LowPassItem);
 }

@@ -104,21 +104,21 @@ void TstDeviceImage::crossoverAndMixByType()
     SetTypeDefaultXover(ch);
     SetTypeDefaultMix(ch);
     const XoverData &x = g_CurGroup.output[ch].crossover;
-    QCOMPARE(int(x.hp_freq), hp);
-    QCOMPARE(int(x.lp_freq), lp);
-    QCOMPARE(int(x.hp_type), 2);
-    QCOMPARE(int(x.hp_slope), 1);
-    QCOMPARE(int(x.lp_type), 2);
-    QCOMPARE(int(x.lp_slope), 1);
+    QCOMPARE(int(x.hpf_freq), hp);
+    QCOMPARE(int(x.lpf_freq), lp);
+    QCOMPARE(int(x.hpf_type), 2);
+    QCOMPARE(int(x.hpf_slope), 1);
+    QCOMPARE(int(x.lpf_type), 2);
+    QCOMPARE(int(x.lpf_slope), 1);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(g_CurGroup.output[ch].mix), MIX_COUNT).toHex(), mix);
 }
 
 void TstDeviceImage::typesWithoutRows()
 {
     // Defaults applied by InitDefaultData for the factory speaker types.
-    QCOMPARE(int(g_CurGroup.output[0].crossover.hp_freq), 70);
-    QCOMPARE(int(g_CurGroup.output[4].crossover.lp_freq), 55);
-    QCOMPARE(int(g_CurGroup.output[6].crossover.hp_freq), 3400);
+    QCOMPARE(int(g_CurGroup.output[0].crossover.hpf_freq), 70);
+    QCOMPARE(int(g_CurGroup.output[4].crossover.lpf_freq), 55);
+    QCOMPARE(int(g_CurGroup.output[6].crossover.hpf_freq), 3400);
     QCOMPARE(int(g_CurGroup.output[6].mix[15]), 50);
 
     OutputData &o = g_CurGroup.output[2];
@@ -126,8 +126,8 @@ void TstDeviceImage::typesWithoutRows()
     g_SysData.speaker_type[2] = 25;
     SetTypeDefaultXover(2);
     SetTypeDefaultMix(2);
-    QCOMPARE(int(o.crossover.hp_freq), 600);
-    QCOMPARE(int(o.crossover.lp_freq), 1900);
+    QCOMPARE(int(o.crossover.hpf_freq), 600);
+    QCOMPARE(int(o.crossover.lpf_freq), 1900);
     QCOMPARE(int(o.mix[0]), 9);   // no mixer row above 24
 
     const XoverData before = o.crossover;

@@ -284,10 +284,10 @@ void TstE2EJob::CheckScreenShowsImage()
         QCOMPARE(Find<NumSpin>(band, "QSpin_EQBW")->value(), int(o.bands[j].bw));
     }
     HLP_Dlg *xover = m_window->CrossoverPanel();
-    QCOMPARE(Find<NumSpin>(xover, "QSP_Hi_Freq")->value(), int(o.crossover.hp_freq));
-    QCOMPARE(Find<ComBoxBtn>(xover, "QComBox_HiOct")->currentIndex(), int(o.crossover.hp_slope));
-    QCOMPARE(Find<NumSpin>(xover, "QSP_Lo_Freq")->value(), int(o.crossover.lp_freq));
-    QCOMPARE(Find<ComBoxBtn>(xover, "QComBox_LoOct")->currentIndex(), int(o.crossover.lp_slope));
+    QCOMPARE(Find<NumSpin>(xover, "QSP_Hi_Freq")->value(), int(o.crossover.hpf_freq));
+    QCOMPARE(Find<ComBoxBtn>(xover, "QComBox_HiOct")->currentIndex(), int(o.crossover.hpf_slope));
+    QCOMPARE(Find<NumSpin>(xover, "QSP_Lo_Freq")->value(), int(o.crossover.lpf_freq));
+    QCOMPARE(Find<ComBoxBtn>(xover, "QComBox_LoOct")->currentIndex(), int(o.crossover.lpf_slope));
 }
 
 void TstE2EJob::CheckMessages(const QStringList &expected)
@@ -418,17 +418,17 @@ void TstE2EJob::crossovers()
     Select(2);
     HLP_Dlg *panel = m_window->CrossoverPanel();
     TypeInto(Find<NumSpin>(panel, "QSP_Hi_Freq"), QStringLiteral("80"));
-    QCOMPARE(int(ImageEdit::Output(2).crossover.hp_freq), 80);
+    QCOMPARE(int(ImageEdit::Output(2).crossover.hpf_freq), 80);
     auto *slope = Find<ComBoxBtn>(panel, "QComBox_HiOct");
     slope->setCurrentIndex(slope->currentIndex() == 3 ? 2 : 3);
-    QCOMPARE(int(ImageEdit::Output(2).crossover.hp_slope), slope->currentIndex());
+    QCOMPARE(int(ImageEdit::Output(2).crossover.hpf_slope), slope->currentIndex());
     auto *family = Find<ComBoxBtn>(panel, "QComBox_HiType");
     QVERIFY(family->isEnabled());
-    const int typeBefore = ImageEdit::Output(2).crossover.hp_type;
+    const int typeBefore = ImageEdit::Output(2).crossover.hpf_type;
     family->setCurrentIndex((family->currentIndex() + 1) % family->count());
-    QVERIFY(ImageEdit::Output(2).crossover.hp_type != typeBefore);
+    QVERIFY(ImageEdit::Output(2).crossover.hpf_type != typeBefore);
     TypeInto(Find<NumSpin>(panel, "QSP_Lo_Freq"), QStringLiteral("500"));
-    QCOMPARE(int(ImageEdit::Output(2).crossover.lp_freq), 500);
+    QCOMPARE(int(ImageEdit::Output(2).crossover.lpf_freq), 500);
     CheckDeviceEqualsImage();
     CheckScreenShowsImage();
     CheckMessages();
@@ -452,7 +452,7 @@ void TstE2EJob::leftRightLink()
     QVERIFY(ImageEdit::LinkedOutputs(2).contains(3));
     // Left to right: the right outputs carry their left partners' sound.
     QCOMPARE(int(ImageEdit::Output(1).bands[5].gain), int(ImageEdit::Output(0).bands[5].gain));
-    QCOMPARE(int(ImageEdit::Output(3).crossover.hp_freq), int(ImageEdit::Output(2).crossover.hp_freq));
+    QCOMPARE(int(ImageEdit::Output(3).crossover.hpf_freq), int(ImageEdit::Output(2).crossover.hpf_freq));
     CheckDeviceEqualsImage();
     CheckScreenShowsImage();
 

@@ -223,7 +223,7 @@ void TestE2ELink::edits()
         else if (what == 1)
             o.bands[4].gain = 655;
         else
-            o.crossover.lp_freq = 8000;
+            o.crossover.lpf_freq = 8000;
     }
     QVERIFY(m_link->WaitForNonPollFrames(before + frames.size(), 5000));
     // Nothing else follows: only polls after the edit's frames.

@@ -133,7 +133,7 @@ void TstE2EPresets::singleFileRoundTrip()
 
     // The sound changes on the device.
     ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 123; o.bands[2].gain = 700; });
-    ImageEdit::EditOutput(5, [](OutputData &o) { o.crossover.hp_freq = 300; });
+    ImageEdit::EditOutput(5, [](OutputData &o) { o.crossover.hpf_freq = 300; });
     QVERIFY(!FramesUntilQuiet().isEmpty());
     QVERIFY(Relink());
     QVERIFY(Records() != saved);

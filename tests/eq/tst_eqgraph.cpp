@@ -331,9 +331,9 @@ void TstEQGraph::crossoverOverQHandle()
     out(0).bands[band].freq = uint16_t(bandFreq);
     out(0).bands[band].gain = highPass ? 520 : 490;
     if (highPass)
-        out(0).crossover.hp_freq = uint16_t(xoverFreq);
+        out(0).crossover.hpf_freq = uint16_t(xoverFreq);
     else
-        out(0).crossover.lp_freq = uint16_t(xoverFreq);
+        out(0).crossover.lpf_freq = uint16_t(xoverFreq);
     g()->UpdateCurve(-1);
 
     const QRect handle = leftHandle ? m()->LeftHandleRect(band) : m()->RightHandleRect(band);
@@ -359,11 +359,11 @@ void TstEQGraph::crossoverOverQHandle()
     // other half are as they were.
     GroupData expected = before;
     if (highPass) {
-        QVERIFY(out(0).crossover.hp_freq > xoverFreq);
-        expected.output[0].crossover.hp_freq = out(0).crossover.hp_freq;
+        QVERIFY(out(0).crossover.hpf_freq > xoverFreq);
+        expected.output[0].crossover.hpf_freq = out(0).crossover.hpf_freq;
     } else {
-        QVERIFY(out(0).crossover.lp_freq < xoverFreq);
-        expected.output[0].crossover.lp_freq = out(0).crossover.lp_freq;
+        QVERIFY(out(0).crossover.lpf_freq < xoverFreq);
+        expected.output[0].crossover.lpf_freq = out(0).crossover.lpf_freq;
     }
     QVERIFY(std::memcmp(&expected, &g_CurGroup, sizeof expected) == 0);
     release(g(), p);
@@ -391,18 +391,18 @@ void TstEQGraph::crossoverStop()
 
     out(0).crossover = { 1000, 0, 3, 1000, 0, 3 };
     if (highPass)
-        out(0).crossover.hp_freq = 200;
+        out(0).crossover.hpf_freq = 200;
     else
-        out(0).crossover.lp_freq = 5000;
+        out(0).crossover.lpf_freq = 5000;
     g()->UpdateCurve(-1);
     const QPoint p = centreOf(highPass ? m()->HighPassMarkerRect() : m()->LowPassMarkerRect());
     move(g(), p);
     press(g(), p);
     for (int i = 1; i <= 30; ++i)
         move(g(), p + QPoint(dx * i / 30, 0), Qt::LeftButton);
-    QCOMPARE(int(out(0).crossover.hp_freq), hp);
-    QCOMPARE(int(out(0).crossover.lp_freq), lp);
-    QVERIFY(out(0).crossover.hp_freq <= out(0).crossover.lp_freq);
+    QCOMPARE(int(out(0).crossover.hpf_freq), hp);
+    QCOMPARE(int(out(0).crossover.lpf_freq), lp);
+    QVERIFY(out(0).crossover.hpf_freq <= out(0).crossover.lpf_freq);
 }
 
 void TstEQGraph::bandEditReachesLinkGroup()
@@ -423,10 +423,10 @@ void TstEQGraph::bandEditReachesLinkGroup()
     move(g(), hp);
     press(g(), hp);
     move(g(), hp + QPoint(200, 0), Qt::LeftButton);
-    const int freq = out(0).crossover.hp_freq;
+    const int freq = out(0).crossover.hpf_freq;
     QVERIFY(freq > 20);
     for (int o = 0; o < OUTPUT_COUNT; ++o)
-        QCOMPARE(int(out(o).crossover.hp_freq), groups[o] == 0 ? freq : 20);
+        QCOMPARE(int(out(o).crossover.hpf_freq), groups[o] == 0 ? freq : 20);
 }
 
 void TstEQGraph::resetAndBypassReachLinkGroup()
@@ -623,8 +623,8 @@ void TstEQGraph::cachesSpareHoverAndPulse()
 
 void TstEQGraph::offLabelFollowsLanguage()
 {
-    out(0).crossover.hp_freq = 200;
-    out(0).crossover.hp_slope = 8;
+    out(0).crossover.hpf_freq = 200;
+    out(0).crossover.hpf_slope = 8;
     g()->UpdateCurve(HP);
     QCOMPARE(m()->LabelText(HP), QString::fromUtf8("关闭"));
     const QRect label = m()->LabelRect(HP).toAlignedRect();

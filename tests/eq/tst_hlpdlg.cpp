@@ -135,8 +135,8 @@ void TstHLPDlg::frequencyStop()
     QSignalSpy spy(m_dlg.get(), &HLP_Dlg::hlpChanged);
     NumSpin *spin = high ? ui()->QSP_Hi_Freq : ui()->QSP_Lo_Freq;
     emit spin->spinValue_Changed(typed);   // the box's commit
-    QCOMPARE(int(xo(0).hp_freq), hp);
-    QCOMPARE(int(xo(0).lp_freq), lp);
+    QCOMPARE(int(xo(0).hpf_freq), hp);
+    QCOMPARE(int(xo(0).lpf_freq), lp);
     // A set-back shows the bound; a value within it stays as the box had it.
     QCOMPARE(spin->text(), shown);
     QCOMPARE(spy.count(), announced ? 1 : 0);
@@ -159,15 +159,15 @@ void TstHLPDlg::familyItems()
     QFETCH(int, item);
     QFETCH(int, code);
 
-    xo(0).hp_type = 7;   // no item: every choice differs from it
-    xo(0).lp_type = 7;
+    xo(0).hpf_type = 7;   // no item: every choice differs from it
+    xo(0).lpf_type = 7;
     m_dlg->RefreshFromData();
     QCOMPARE(ui()->QComBox_HiType->currentIndex(), -1);
     QSignalSpy spy(m_dlg.get(), &HLP_Dlg::hlpChanged);
     ui()->QComBox_HiType->setCurrentIndex(item);
     ui()->QComBox_LoType->setCurrentIndex(item);
-    QCOMPARE(int(xo(0).hp_type), code);
-    QCOMPARE(int(xo(0).lp_type), code);
+    QCOMPARE(int(xo(0).hpf_type), code);
+    QCOMPARE(int(xo(0).lpf_type), code);
     QCOMPARE(spy.count(), 2);
     QCOMPARE(spy.at(0).at(0).toInt(), 31);
     QCOMPARE(spy.at(1).at(0).toInt(), 32);
@@ -182,8 +182,8 @@ void TstHLPDlg::firstOrderHidesFamily()
 {
     QSignalSpy spy(m_dlg.get(), &HLP_Dlg::hlpChanged);
     ui()->QComBox_HiOct->setCurrentIndex(0);   // 6 dB/oct
-    QCOMPARE(int(xo(0).hp_slope), 0);
-    QCOMPARE(int(xo(0).hp_type), 2);            // the family stays stored
+    QCOMPARE(int(xo(0).hpf_slope), 0);
+    QCOMPARE(int(xo(0).hpf_type), 2);            // the family stays stored
     QVERIFY(!ui()->QComBox_HiType->isEnabled());
     QCOMPARE(ui()->QComBox_HiType->currentText(), QString::fromUtf8("空"));
     QVERIFY(ui()->QComBox_LoType->isEnabled());
@@ -194,7 +194,7 @@ void TstHLPDlg::firstOrderHidesFamily()
     QCOMPARE(ui()->QComBox_HiType->currentText(), QString::fromUtf8("贝塞尔"));
 
     ui()->QComBox_HiOct->setCurrentIndex(8);   // off keeps a family
-    QCOMPARE(int(xo(0).hp_slope), 8);
+    QCOMPARE(int(xo(0).hpf_slope), 8);
     QVERIFY(ui()->QComBox_HiType->isEnabled());
     QCOMPARE(spy.count(), 3);
 
@@ -226,32 +226,32 @@ void TstHLPDlg::linkGroup()
     g_EQLinkGroup[1] = 0;
     const XoverData other = xo(1);
     ui()->QComBox_HiOct->setCurrentIndex(6);
-    QCOMPARE(int(xo(1).hp_slope), 6);
+    QCOMPARE(int(xo(1).hpf_slope), 6);
     ui()->QComBox_LoType->setCurrentIndex(0);
-    QCOMPARE(int(xo(1).lp_type), 0);
+    QCOMPARE(int(xo(1).lpf_type), 0);
     // The stop is checked against the selected output only: output 1's
     // low-pass of 900 Hz does not hold the high-pass back.
     emit ui()->QSP_Hi_Freq->spinValue_Changed(2000);
-    QCOMPARE(int(xo(1).hp_freq), 2000);
-    QCOMPARE(int(xo(1).lp_freq), int(other.lp_freq));
-    QCOMPARE(int(xo(1).hp_type), int(other.hp_type));
-    QCOMPARE(int(xo(1).lp_slope), int(other.lp_slope));
+    QCOMPARE(int(xo(1).hpf_freq), 2000);
+    QCOMPARE(int(xo(1).lpf_freq), int(other.lpf_freq));
+    QCOMPARE(int(xo(1).hpf_type), int(other.hpf_type));
+    QCOMPARE(int(xo(1).lpf_slope), int(other.lpf_slope));
     // Outputs of other groups stay as they were.
-    QCOMPARE(int(xo(2).hp_slope), int(g_EQEditGroup.output[2].crossover.hp_slope));
-    QCOMPARE(int(xo(2).hp_freq), int(g_EQEditGroup.output[2].crossover.hp_freq));
+    QCOMPARE(int(xo(2).hpf_slope), int(g_EQEditGroup.output[2].crossover.hpf_slope));
+    QCOMPARE(int(xo(2).hpf_freq), int(g_EQEditGroup.output[2].crossover.hpf_freq));
 }
 
 void TstHLPDlg::familyButtons()
 {
     QSignalSpy spy(m_dlg.get(), &HLP_Dlg::hlpChanged);
     ui()->QBtn_Hi_ButterW->click();
-    QCOMPARE(int(xo(0).hp_type), 1);
+    QCOMPARE(int(xo(0).hpf_type), 1);
     QVERIFY(ui()->QBtn_Hi_ButterW->isChecked());
     ui()->QBtn_Hi_LinkRil->click();
-    QCOMPARE(int(xo(0).hp_type), 0);
+    QCOMPARE(int(xo(0).hpf_type), 0);
     QVERIFY(!ui()->QBtn_Hi_ButterW->isChecked() && ui()->QBtn_Hi_LinkRil->isChecked());
     ui()->QBtn_Lo_Bessel->click();
-    QCOMPARE(int(xo(0).lp_type), 2);
+    QCOMPARE(int(xo(0).lpf_type), 2);
     ui()->QBtn_Lo_Bessel->click();   // unchanged: nothing announced
     QCOMPARE(spy.count(), 3);
 }
@@ -286,8 +286,8 @@ void TstHLPDlg::dialPositions()
         m_dlg->SLOT_HiDialFreq_Changed(position);
     else
         m_dlg->SLOT_LoDialFreq_Changed(position);
-    QCOMPARE(int(xo(0).hp_freq), hp);
-    QCOMPARE(int(xo(0).lp_freq), lp);
+    QCOMPARE(int(xo(0).hpf_freq), hp);
+    QCOMPARE(int(xo(0).lpf_freq), lp);
     const bool inRange = position >= 0 && position <= 53;
     QCOMPARE(spy.count(), inRange ? 1 : 0);
     if (!inRange)
@@ -296,7 +296,7 @@ void TstHLPDlg::dialPositions()
 
 void TstHLPDlg::languageRefill()
 {
-    xo(0).lp_slope = 0;   // the low-pass family shows "none"
+    xo(0).lpf_slope = 0;   // the low-pass family shows "none"
     m_dlg->RefreshFromData();
     const GroupData before = g_CurGroup;
     QSignalSpy spy(m_dlg.get(), &HLP_Dlg::hlpChanged);
@@ -320,9 +320,9 @@ void TstHLPDlg::languageRefill()
 
     // A choice right after the switch is stored and announced.
     ui()->QComBox_HiType->setCurrentIndex(2);
-    QCOMPARE(int(xo(0).hp_type), 1);
+    QCOMPARE(int(xo(0).hpf_type), 1);
     ui()->QComBox_HiOct->setCurrentIndex(5);
-    QCOMPARE(int(xo(0).hp_slope), 5);
+    QCOMPARE(int(xo(0).hpf_slope), 5);
     QCOMPARE(spy.count(), 2);
 
     SetLanguage::instance()->setLanguage(2);

@@ -204,13 +204,13 @@ void TstEQCurve::crossoverRows()
     QFETCH(int, corner);
     XoverData &x = out0().crossover;
     if (side == HighPass) {
-        x.hp_freq = uint16_t(corner);
-        x.hp_type = uint8_t(family);
-        x.hp_slope = uint8_t(code);
+        x.hpf_freq = uint16_t(corner);
+        x.hpf_type = uint8_t(family);
+        x.hpf_slope = uint8_t(code);
     } else {
-        x.lp_freq = uint16_t(corner);
-        x.lp_type = uint8_t(family);
-        x.lp_slope = uint8_t(code);
+        x.lpf_freq = uint16_t(corner);
+        x.lpf_type = uint8_t(family);
+        x.lpf_slope = uint8_t(code);
     }
     EQFilter m;
     m.SetChannel(kPlot, 0, EQFilter::KindOutput);
@@ -359,9 +359,9 @@ void TstEQCurve::pixelMapping()
 void TstEQCurve::nonFiniteOnZeroLine()
 {
     // A low-pass at 0 Hz has no pass band at all: -inf dB everywhere.
-    out0().crossover.lp_freq = 0;
-    out0().crossover.lp_type = LinkwitzRiley;
-    out0().crossover.lp_slope = 1;
+    out0().crossover.lpf_freq = 0;
+    out0().crossover.lpf_type = LinkwitzRiley;
+    out0().crossover.lpf_slope = 1;
     out0().bands[5].gain = 700;
     EQFilter m;
     m.SetChannel(kPlot, 0, EQFilter::KindOutput);
@@ -381,8 +381,8 @@ void TstEQCurve::cachedRowsFollowEdits()
     out0().crossover = { 630, Butterworth, 3, 5000, Bessel, 5 };
     m.Recalc();
     out0().bands[10].bw = 200;
-    out0().crossover.hp_type = Bessel;
-    out0().crossover.lp_slope = 6;
+    out0().crossover.hpf_type = Bessel;
+    out0().crossover.lpf_slope = 6;
     m.Recalc();
     for (int i = 0; i < FREQ_TABLE_SIZE; ++i) {
         const double f = g_FreqTable[i];

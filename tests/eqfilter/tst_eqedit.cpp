@@ -168,15 +168,15 @@ void TstEQEdit::labelTexts()
 {
     EQFilter &m = *m_model;
     out(0).bands[kBand1k].gain = 570;
-    out(0).crossover.hp_freq = 70;
-    out(0).crossover.lp_slope = 8;
+    out(0).crossover.hpf_freq = 70;
+    out(0).crossover.lpf_slope = 8;
     m.Recalc();
     QCOMPARE(m.LabelText(kBand1k), QStringLiteral("1000Hz  2.515Q  -3.0dB"));
     QCOMPARE(m.LabelText(0), QStringLiteral("20Hz  2.515Q  0.0dB"));
     QCOMPARE(m.LabelText(HP), QStringLiteral("70Hz"));
     QCOMPARE(m.LabelText(LP), QString::fromUtf8("关闭"));
     // The slope is read from the working image, so an edit made elsewhere shows.
-    out(0).crossover.hp_slope = 8;
+    out(0).crossover.hpf_slope = 8;
     QCOMPARE(m.LabelText(HP), QString::fromUtf8("关闭"));
     // A language switch shows at once in an existing model.
     EnglishOff english;
@@ -282,14 +282,14 @@ void TstEQEdit::verticalDragKeepsFrequency()
     m.Release();
 
     // The same for a crossover: 70 Hz is not rewritten as 69 Hz.
-    QCOMPARE(int(out(0).crossover.hp_freq), 70);
+    QCOMPARE(int(out(0).crossover.hpf_freq), 70);
     const QPoint hp = centreOf(m.HighPassMarkerRect());
     QCOMPARE(freqAt(hp.x() - 40), 69);
     QVERIFY(m.PressAt(hp, HP));
     QVERIFY(!m.DragTo(QPoint(hp.x(), hp.y() + 20)));
-    QCOMPARE(int(out(0).crossover.hp_freq), 70);
+    QCOMPARE(int(out(0).crossover.hpf_freq), 70);
     QVERIFY(m.DragTo(QPoint(hp.x() + 3, hp.y())));
-    QCOMPARE(int(out(0).crossover.hp_freq), freqAt(hp.x() + 3 - 40));
+    QCOMPARE(int(out(0).crossover.hpf_freq), freqAt(hp.x() + 3 - 40));
 }
 
 void TstEQEdit::flatFlagFollowsAllGains()
@@ -406,14 +406,14 @@ void TstEQEdit::crossoverDrag()
     QFETCH(int, wantLp);
     QFETCH(bool, changed);
     EQFilter &m = *m_model;
-    out(0).crossover.hp_freq = uint16_t(hp);
-    out(0).crossover.lp_freq = uint16_t(lp);
+    out(0).crossover.hpf_freq = uint16_t(hp);
+    out(0).crossover.lpf_freq = uint16_t(lp);
     m.Recalc();
     const QPoint press = centreOf(m.MarkerRect(item));
     QVERIFY(m.PressAt(press, item));
     QCOMPARE(m.DragTo(QPoint(40 + xx, press.y() + 7)), changed);
-    QCOMPARE(int(out(0).crossover.hp_freq), wantHp);
-    QCOMPARE(int(out(0).crossover.lp_freq), wantLp);
+    QCOMPARE(int(out(0).crossover.hpf_freq), wantHp);
+    QCOMPARE(int(out(0).crossover.lpf_freq), wantLp);
     QCOMPARE(m.HighPassFreq(), wantHp);
     QCOMPARE(m.LowPassFreq(), wantLp);
     QCOMPARE(m.LabelText(item), QString::number(item == HP ? wantHp : wantLp) + QLatin1String("Hz"));
@@ -442,14 +442,14 @@ void TstEQEdit::linkedOutputs()
 
     QVERIFY(m.PressAt(centreOf(m.HighPassMarkerRect()), HP));
     QVERIFY(m.DragTo(QPoint(40 + kDecade, 100)));
-    QCOMPARE(out(1).crossover.hp_freq, out(0).crossover.hp_freq);
+    QCOMPARE(out(1).crossover.hpf_freq, out(0).crossover.hpf_freq);
     m.Release();
-    out(0).crossover.lp_freq = 5000;
+    out(0).crossover.lpf_freq = 5000;
     m.Recalc();
     QVERIFY(m.PressAt(centreOf(m.LowPassMarkerRect()), LP));
     QVERIFY(m.DragTo(QPoint(40 + column(8000), 100)));
-    QCOMPARE(int(out(1).crossover.lp_freq), freqAt(column(8000)));
-    QCOMPARE(out(1).crossover.lp_freq, out(0).crossover.lp_freq);
+    QCOMPARE(int(out(1).crossover.lpf_freq), freqAt(column(8000)));
+    QCOMPARE(out(1).crossover.lpf_freq, out(0).crossover.lpf_freq);
 
     QVERIFY(std::memcmp(&out(2), &other, sizeof other) == 0);
 }
@@ -553,9 +553,9 @@ void TstEQEdit::crossoverGrabbedOverQHandle()
     QCOMPARE(m.DraggedItem(), HP);
     QVERIFY(!m.LeftHandleHit() && !m.RightHandleHit());
     QVERIFY(m.DragTo(QPoint(40 + kDecade, 100)));
-    QCOMPARE(int(out(0).crossover.hp_freq), freqAt(kDecade - offset));
+    QCOMPARE(int(out(0).crossover.hpf_freq), freqAt(kDecade - offset));
     QCOMPARE(int(out(0).delay), 123);
-    QCOMPARE(int(out(0).crossover.lp_freq), 20000);
+    QCOMPARE(int(out(0).crossover.lpf_freq), 20000);
     QVERIFY(std::memcmp(out(0).bands, before.output[0].bands, sizeof before.output[0].bands) == 0);
     m.Release();
 
@@ -565,7 +565,7 @@ void TstEQEdit::crossoverGrabbedOverQHandle()
     QVERIFY(m.PressAt(press2, LP));
     QVERIFY(!m.LeftHandleHit() && !m.RightHandleHit());
     QVERIFY(m.DragTo(QPoint(40 + column(9000), 100)));
-    QCOMPARE(int(out(0).crossover.lp_freq), freqAt(column(9000) - offset2));
+    QCOMPARE(int(out(0).crossover.lpf_freq), freqAt(column(9000) - offset2));
     QCOMPARE(int(out(0).delay), 123);
 }
 

@@ -166,7 +166,7 @@ void TstChangeScanner::scanOrder_data()
                g_CurGroup.music.carry13[6] = 1;
                g_CurGroup.music.ctrl_b6 = 4;
                g_CurGroup.music.item12_w6 = 7;
-               g_CurGroup.music.crossover.lp_slope = 2;
+               g_CurGroup.music.crossover.lpf_slope = 2;
                g_CurGroup.music.bands[9].carry7 = 1;
                g_CurGroup.music.bands[3].gain = 610;
            })
@@ -207,7 +207,7 @@ void TstChangeScanner::scanOrder_data()
         << Edit([] {
                g_CurGroup.output[5].mute = 0;
                g_CurGroup.output[4].bass_phase = 30;
-               g_CurGroup.output[4].crossover.lp_freq = 1234;
+               g_CurGroup.output[4].crossover.lpf_freq = 1234;
                g_CurGroup.output[4].byte255 = 0;
            })
         << false

@@ -206,9 +206,9 @@ void TstLRLink::copyEveryPair()
         QCOMPARE(int(ImageEdit::Output(ch).bands[4].gain), 640);
     }
     QCOMPARE(ImageEdit::Output(3).gain, was3.gain);
-    ImageEdit::EditLinkedOutputs(source, [](OutputData &o) { o.crossover.hp_freq = 90; }, true);
+    ImageEdit::EditLinkedOutputs(source, [](OutputData &o) { o.crossover.hpf_freq = 90; }, true);
     for (int ch : { source, target }) {
-        QCOMPARE(int(ImageEdit::Output(ch).crossover.hp_freq), 90);
+        QCOMPARE(int(ImageEdit::Output(ch).crossover.hpf_freq), 90);
         QCOMPARE(int(ImageEdit::Output(ch).mute), 1);
     }
     // ... while a mixer level stays on its output.

@@ -266,7 +266,7 @@ void TstSpeakerType::choiceAppliesDefaults_data()
     QTest::newRow("the same type again restores its defaults")
         << 0 << 6 << Step([] {
                SharedStateLock lock;
-               g_CurGroup.output[0].crossover.lp_freq = 1000;
+               g_CurGroup.output[0].crossover.lpf_freq = 1000;
                g_CurGroup.output[0].mix[0] = 30;
                g_CurGroup.output[0].phase_type = 20;
                g_DevGroup = g_CurGroup;

@@ -40,7 +40,7 @@ SimDeviceState DistinctDeviceState()
         o.gain = uint16_t(300 + 30 * ch);
         o.delay = uint16_t(10 * ch);
         o.bands[ch].gain = uint16_t(610 + ch);
-        o.crossover.hp_freq = uint16_t(40 + ch);
+        o.crossover.hpf_freq = uint16_t(40 + ch);
         o.mix[(ch + 3) % MIX_COUNT] = uint8_t(50 + ch);
     }
     name(s.current.group_name, "Rock");
