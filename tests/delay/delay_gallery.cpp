@@ -1,6 +1,7 @@
 #include "delay_gallery.h"
 
 #include "delaydlg.h"
+#include "delayform.h"
 #include "delaylinkbutton.h"
 #include "newdelaydlg.h"
 #include "singledelayform.h"
@@ -138,6 +139,27 @@ QImage RenderDelayLinkMenu()
     return shot;
 }
 
+QImage RenderDelayForm()
+{
+    KeepState keep;
+    ImageEdit::EditOutput(2, [](OutputData &out) { out.delay = 300; });
+    g_CurChannel = 2;
+    g_DelayUnit = NumType_DelayMS;
+    // No screen places the editor: it stands on the panels' ground colour.
+    QWidget host;
+    host.setFixedSize(570, 133);
+    host.setAutoFillBackground(true);
+    host.setPalette(QColor("#1f1f1e"));
+    auto *form = new DelayForm(&host);
+    form->RefreshFromData();
+    form->ShowUnit();
+    host.show();
+    QApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    host.hide();
+    return shot;
+}
+
 QStringList SaveDelayGallery(const QString &dir, const QString &tag)
 {
     QDir().mkpath(dir);
@@ -149,6 +171,7 @@ QStringList SaveDelayGallery(const QString &dir, const QString &tag)
         { "delay-panel", RenderDelayPanel },
         { "delay-dialog", RenderDelayDialog },
         { "delay-linkmenu", RenderDelayLinkMenu },
+        { "delay-form", RenderDelayForm },
     };
     for (const auto &shot : shots) {
         const QString file = QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(shot.name), tag));

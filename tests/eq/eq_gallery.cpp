@@ -1,10 +1,12 @@
 #include "eq_gallery.h"
 
+#include "advdlg.h"
 #include "ccfstatic.h"
 #include "channel_linedlg.h"
 #include "deviceimage.h"
 #include "globals.h"
 #include "hlp_dlg.h"
+#include "imageedit.h"
 #include "language.h"
 #include "mypushbutton.h"
 #include "outeqcontrols.h"
@@ -174,6 +176,22 @@ QImage RenderEQScene(EQScene scene, bool english)
     return image;
 }
 
+QImage RenderAdvancedDialog(bool english)
+{
+    SetLanguage::instance()->setLanguage(english ? 1 : 2);
+    g_Language = english ? 1 : 2;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    InitDefaultData();
+    // A gate the device reported, away from off.
+    ImageEdit::Write([](GroupData &, SysData &sys) { sys.noise_gate = 40; });
+    AdvDlg dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QImage shot = dialog.grab().toImage();
+    dialog.hide();
+    return shot;
+}
+
 QStringList RenderEQGallery(const QString &dir)
 {
     QDir().mkpath(dir);
@@ -188,6 +206,9 @@ QStringList RenderEQGallery(const QString &dir)
             if (RenderEQScene(s, english).save(file))
                 files << file;
         }
+        const QString file = QDir(dir).filePath(english ? QStringLiteral("eq-advanced-en.png") : QStringLiteral("eq-advanced-zh.png"));
+        if (RenderAdvancedDialog(english).save(file))
+            files << file;
     }
     return files;
 }

@@ -5,6 +5,7 @@
 #include "imageedit.h"
 #include "mixcontrol.h"
 #include "mixinputdlg.h"
+#include "mixroutewidget.h"
 #include "msg_linkch_dlg.h"
 
 #include "conversions.h"
@@ -165,6 +166,23 @@ QStringList RenderOutputsGallery(const QString &dir, const QString &prefix)
         dlg.show();
         settle();
         files << save(dlg.grab().toImage(), dir, prefix, source == 1 ? "mixer-highlevel" : "mixer-bluetooth");
+    }
+
+    // The column of output 2's rows, which no screen creates, on the
+    // mixer's ground colour.
+    ImageEdit::SetSource(1);
+    {
+        QWidget host;
+        host.setFixedSize(124, 520);
+        host.setAutoFillBackground(true);
+        host.setPalette(QColor("#1f1f1e"));
+        auto *column = new MixRouteWidget(&host);
+        column->move(10, 10);
+        column->SetChannel(2);
+        column->RefreshFromData();
+        host.show();
+        settle();
+        files << save(host.grab().toImage(), dir, prefix, "mixroute");
     }
     return files;
 }

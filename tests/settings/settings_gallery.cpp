@@ -1,7 +1,6 @@
 // The options menu, its dialogs, the password dialog and the lock notice
-// with the real skin, for a look under Xvfb or offscreen:
-//   settings_gallery OUTDIR
-// writes, for zh and en: menu-LANG.png (the menu open under its button),
+// with the real skin (vx9-screenshots --scene settings); writes, in one
+// language: menu-LANG.png (the menu open under its button),
 // about-LANG.png (linked), bootsource-LANG.png, password-LANG.png (a code
 // typed, masked) and lock-LANG.png (the notice over the window, counting).
 
