@@ -1,15 +1,18 @@
 #include "delay_gallery.h"
 
+#include "comboxbtn.h"
 #include "delaydlg.h"
 #include "delayform.h"
 #include "delaylinkbutton.h"
 #include "newdelaydlg.h"
+#include "popupshot.h"
 #include "singledelayform.h"
 #include "ui_singledelayform.h"
 
 #include "globals.h"
 #include "imageedit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -83,7 +86,9 @@ void setDelays(const QVector<int> &delays)
 
 } // namespace
 
-QImage RenderDelayPanel()
+namespace {
+
+QImage delayPanel(bool unitList)
 {
     KeepState keep;
     ResetSpeakerTypes();
@@ -102,9 +107,30 @@ QImage RenderDelayPanel()
     panel->RefreshFromData();
     host.show();
     QApplication::processEvents();
-    const QImage shot = host.grab().toImage();
+    QImage shot;
+    if (unitList) {
+        ComBoxBtn *list = panel->findChild<ComBoxBtn *>(QStringLiteral("QCOMBOX_DelayUint"));
+        list->showPopup();
+        QApplication::processEvents();
+        shot = ShotWithPopups(&host, { list->view()->window() });
+        list->hidePopup();
+    } else {
+        shot = host.grab().toImage();
+    }
     host.hide();
     return shot;
+}
+
+} // namespace
+
+QImage RenderDelayPanel()
+{
+    return delayPanel(false);
+}
+
+QImage RenderDelayUnitList()
+{
+    return delayPanel(true);
 }
 
 QImage RenderDelayDialog()
@@ -169,6 +195,7 @@ QStringList SaveDelayGallery(const QString &dir, const QString &tag)
         QImage (*render)();
     } shots[] = {
         { "delay-panel", RenderDelayPanel },
+        { "delay-unitlist", RenderDelayUnitList },
         { "delay-dialog", RenderDelayDialog },
         { "delay-linkmenu", RenderDelayLinkMenu },
         { "delay-form", RenderDelayForm },

@@ -13,11 +13,14 @@
 #include <QStringList>
 
 QImage RenderDelayPanel();
+// The panel with its unit list open.
+QImage RenderDelayUnitList();
 QImage RenderDelayDialog();
 QImage RenderDelayLinkMenu();
 QImage RenderDelayForm();
 
-// Writes them as delay-panel-<tag>.png, delay-dialog-<tag>.png,
+// Writes them as delay-panel-<tag>.png, delay-unitlist-<tag>.png,
+// delay-dialog-<tag>.png,
 // delay-linkmenu-<tag>.png and delay-form-<tag>.png into dir; returns the
 // files written.
 QStringList SaveDelayGallery(const QString &dir, const QString &tag);

@@ -24,10 +24,14 @@ enum class EQScene {
 // image, the language and the shown curves.
 QImage RenderEQScene(EQScene scene, bool english);
 
+// The Butterworth scene's crossover editor with the high-pass family list
+// open (the lower left of the window).
+QImage RenderCrossoverTypeList(bool english);
+
 // The advanced settings dialog with a noise gate set.
 QImage RenderAdvancedDialog(bool english);
 
 // Every scene and the advanced settings in both languages as
-// dir/eq-<scene>-<zh|en>.png (eq-advanced-* for the dialog); returns the
-// files written.
+// dir/eq-<scene>-<zh|en>.png (eq-xover-typelist-* and eq-advanced-* for
+// the last two); returns the files written.
 QStringList RenderEQGallery(const QString &dir);

@@ -1,12 +1,15 @@
 #include "panel_shots.h"
 
+#include "comboxbtn.h"
 #include "imageedit.h"
 #include "inputsourcedlg.h"
 #include "loaddisplaydlg.h"
 #include "maingain_dlg.h"
+#include "popupshot.h"
 
 #include "globals.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -66,6 +69,13 @@ QStringList RenderPanelShots(const QString &dir, bool english)
         save(part.scaled(part.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation), name);
     };
     zoomed(QRect(200, 26, 200, 44), QStringLiteral("source.png"));
+    if (auto *list = source->findChild<ComBoxBtn *>(QStringLiteral("Qcom_InputSource"))) {
+        list->showPopup();
+        QApplication::processEvents();
+        save(QPixmap::fromImage(ShotWithPopups(&window, { list->view()->window() }, QRect(0, 0, 640, 160))),
+             QStringLiteral("source-list.png"));
+        list->hidePopup();
+    }
     zoomed(QRect(740, 26, 440, 44), QStringLiteral("gain.png"));
     ImageEdit::Write([](GroupData &, SysData &sys) {
         sys.master_volume[2] = 0;

@@ -6,6 +6,7 @@
 #include "mixcontrol.h"
 #include "mixinputdlg.h"
 #include "mixroutewidget.h"
+#include "popupshot.h"
 #include "msg_linkch_dlg.h"
 
 #include "conversions.h"
@@ -83,21 +84,6 @@ void setUpImage()
     g_EQLinkGroup[3] = 2;
 }
 
-// A widget and the popups over it, as one picture.
-QImage compose(QWidget *base, const QList<QWidget *> &popups)
-{
-    QRect all(base->mapToGlobal(QPoint(0, 0)), base->size());
-    for (QWidget *w : popups)
-        all |= w->geometry();
-    QImage out(all.size(), QImage::Format_ARGB32);
-    out.fill(QColor("#101010"));
-    QPainter p(&out);
-    p.drawPixmap(base->mapToGlobal(QPoint(0, 0)) - all.topLeft(), base->grab());
-    for (QWidget *w : popups)
-        p.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
-    return out;
-}
-
 QString save(const QImage &image, const QString &dir, const QString &prefix, const char *name)
 {
     const QString path = QDir(dir).filePath(prefix + QLatin1Char('-') + QLatin1String(name) + ".png");
@@ -138,7 +124,7 @@ QStringList RenderOutputsGallery(const QString &dir, const QString &prefix)
             QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
             QCoreApplication::sendEvent(menu, &right);
             QTimer::singleShot(30, button, [&, menu, front] {
-                menuShot = compose(row.backdrop.get(), { menu, front });
+                menuShot = ShotWithPopups(row.backdrop.get(), { menu, front });
                 front->close();
                 menu->close();
             });
