@@ -12,7 +12,6 @@
 #include "globals.h"
 #include "imageedit.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -110,9 +109,7 @@ QImage delayPanel(bool unitList)
     QImage shot;
     if (unitList) {
         ComBoxBtn *list = panel->findChild<ComBoxBtn *>(QStringLiteral("QCOMBOX_DelayUint"));
-        list->showPopup();
-        QApplication::processEvents();
-        shot = ShotWithPopups(&host, { list->view()->window() });
+        shot = ShotWithPopups(&host, { OpenList(list) });
         list->hidePopup();
     } else {
         shot = host.grab().toImage();

@@ -14,7 +14,6 @@
 #include "popupshot.h"
 #include "ui_hlp_dlg.h"
 
-#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
@@ -177,9 +176,7 @@ QImage renderScene(EQScene scene, bool english, bool typeList)
         area.show();
         QCoreApplication::processEvents();
         ComBoxBtn *list = area.crossover->form()->QComBox_HiType;
-        list->showPopup();
-        QCoreApplication::processEvents();
-        const QImage shot = ShotWithPopups(&area, { list->view()->window() }, QRect(0, 450, 480, 280));
+        const QImage shot = ShotWithPopups(&area, { OpenList(list) }, QRect(0, 450, 480, 280));
         list->hidePopup();
         return shot;
     }

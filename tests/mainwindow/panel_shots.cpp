@@ -9,7 +9,6 @@
 
 #include "globals.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
@@ -70,9 +69,7 @@ QStringList RenderPanelShots(const QString &dir, bool english)
     };
     zoomed(QRect(200, 26, 200, 44), QStringLiteral("source.png"));
     if (auto *list = source->findChild<ComBoxBtn *>(QStringLiteral("Qcom_InputSource"))) {
-        list->showPopup();
-        QApplication::processEvents();
-        save(QPixmap::fromImage(ShotWithPopups(&window, { list->view()->window() }, QRect(0, 0, 640, 160))),
+        save(QPixmap::fromImage(ShotWithPopups(&window, { OpenList(list) }, QRect(0, 0, 640, 160))),
              QStringLiteral("source-list.png"));
         list->hidePopup();
     }

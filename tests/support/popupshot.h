@@ -4,7 +4,11 @@
 // windows of their own), as one picture. The part is in the widget's
 // coordinates and grows to take in every popup; the rest is dark.
 
+#include <QAbstractItemView>
 #include <QColor>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -26,4 +30,17 @@ inline QImage ShotWithPopups(QWidget *base, const QList<QWidget *> &popups, QRec
     for (QWidget *w : popups)
         p.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
     return out;
+}
+
+// Opens the box's list and returns it. The offscreen platform's screen is
+// 800 x 600: a list that does not fit there is pushed inside it, over other
+// controls; it goes below its box, where a real screen has room.
+inline QWidget *OpenList(QComboBox *box)
+{
+    box->showPopup();
+    QWidget *list = box->view()->window();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        list->move(box->mapToGlobal(QPoint(0, box->height())));
+    QCoreApplication::processEvents();
+    return list;
 }
