@@ -1,6 +1,6 @@
 # The program fails on a picture that is missing or of one colour; this
 # checks that the pictures expected are there.
-#   ALL off: the window scene in Chinese, its three pictures.
+#   ALL off: the window scene in Chinese, its four pictures.
 #   ALL on:  every scene in both languages, each with pictures in both.
 file(REMOVE_RECURSE ${OUT})
 if(ALL)
@@ -12,7 +12,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "vx9-screenshots failed: ${rc}")
 endif()
 if(NOT ALL)
-  foreach(name unlinked loading linked)
+  foreach(name unlinked loading linked locked)
     if(NOT EXISTS ${OUT}/window-${name}-zh.png)
       message(FATAL_ERROR "missing: window-${name}-zh.png")
     endif()
