@@ -1,5 +1,7 @@
 #include "msgbox_gallery.h"
 
+#include "msgpresenter.h"
+#include "numspin.h"
 #include "qmsgbox.h"
 
 #include <QCoreApplication>
@@ -38,6 +40,24 @@ QStringList RenderMessageBoxes(const QString &dir)
         if (box.grab().save(file))
             files << file;
         box.hide();
+    }
+
+    // The spin boxes' range warning, the toolkit's own box, as a delay box
+    // raises it for a value from outside its range.
+    {
+        const QString file = QDir(dir).filePath(QStringLiteral("range.png"));
+        const ScopedMsgPresenter grab([&](QDialog &dialog) {
+            dialog.show();
+            QCoreApplication::processEvents();
+            if (dialog.grab().save(file))
+                files << file;
+            dialog.hide();
+            return int(QDialog::Accepted);
+        });
+        NumSpin delay;
+        delay.setSpinRange(0, 960);
+        delay.setValueType(NumType_DelayMS);
+        delay.setSpinValue(1200);
     }
     return files;
 }
