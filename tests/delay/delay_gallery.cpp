@@ -1,8 +1,11 @@
 #include "delay_gallery.h"
 
+#include "comboxbtn.h"
 #include "delaydlg.h"
+#include "delayform.h"
 #include "delaylinkbutton.h"
 #include "newdelaydlg.h"
+#include "popupshot.h"
 #include "singledelayform.h"
 #include "ui_singledelayform.h"
 
@@ -82,7 +85,9 @@ void setDelays(const QVector<int> &delays)
 
 } // namespace
 
-QImage RenderDelayPanel()
+namespace {
+
+QImage delayPanel(bool unitList)
 {
     KeepState keep;
     ResetSpeakerTypes();
@@ -101,9 +106,28 @@ QImage RenderDelayPanel()
     panel->RefreshFromData();
     host.show();
     QApplication::processEvents();
-    const QImage shot = host.grab().toImage();
+    QImage shot;
+    if (unitList) {
+        ComBoxBtn *list = panel->findChild<ComBoxBtn *>(QStringLiteral("QCOMBOX_DelayUint"));
+        shot = ShotWithPopups(&host, { OpenList(list) });
+        list->hidePopup();
+    } else {
+        shot = host.grab().toImage();
+    }
     host.hide();
     return shot;
+}
+
+} // namespace
+
+QImage RenderDelayPanel()
+{
+    return delayPanel(false);
+}
+
+QImage RenderDelayUnitList()
+{
+    return delayPanel(true);
 }
 
 QImage RenderDelayDialog()
@@ -138,6 +162,27 @@ QImage RenderDelayLinkMenu()
     return shot;
 }
 
+QImage RenderDelayForm()
+{
+    KeepState keep;
+    ImageEdit::EditOutput(2, [](OutputData &out) { out.delay = 300; });
+    g_CurChannel = 2;
+    g_DelayUnit = NumType_DelayMS;
+    // No screen places the editor: it stands on the panels' ground colour.
+    QWidget host;
+    host.setFixedSize(570, 133);
+    host.setAutoFillBackground(true);
+    host.setPalette(QColor("#1f1f1e"));
+    auto *form = new DelayForm(&host);
+    form->RefreshFromData();
+    form->ShowUnit();
+    host.show();
+    QApplication::processEvents();
+    const QImage shot = host.grab().toImage();
+    host.hide();
+    return shot;
+}
+
 QStringList SaveDelayGallery(const QString &dir, const QString &tag)
 {
     QDir().mkpath(dir);
@@ -147,8 +192,10 @@ QStringList SaveDelayGallery(const QString &dir, const QString &tag)
         QImage (*render)();
     } shots[] = {
         { "delay-panel", RenderDelayPanel },
+        { "delay-unitlist", RenderDelayUnitList },
         { "delay-dialog", RenderDelayDialog },
         { "delay-linkmenu", RenderDelayLinkMenu },
+        { "delay-form", RenderDelayForm },
     };
     for (const auto &shot : shots) {
         const QString file = QDir(dir).filePath(QStringLiteral("%1-%2.png").arg(QLatin1String(shot.name), tag));

@@ -1,13 +1,18 @@
 #include "eq_gallery.h"
 
+#include "advdlg.h"
 #include "ccfstatic.h"
+#include "comboxbtn.h"
 #include "channel_linedlg.h"
 #include "deviceimage.h"
 #include "globals.h"
 #include "hlp_dlg.h"
+#include "imageedit.h"
 #include "language.h"
 #include "mypushbutton.h"
 #include "outeqcontrols.h"
+#include "popupshot.h"
+#include "ui_hlp_dlg.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -110,9 +115,7 @@ const char *sceneName(EQScene s)
     return "scene";
 }
 
-} // namespace
-
-QImage RenderEQScene(EQScene scene, bool english)
+QImage renderScene(EQScene scene, bool english, bool typeList)
 {
     SetLanguage::instance()->setLanguage(english ? 1 : 2);
     g_Language = english ? 1 : 2;
@@ -168,10 +171,47 @@ QImage RenderEQScene(EQScene scene, bool english)
     for (int i = 0; i < 6; ++i)
         area.graph->PulseMarker()->nextAnimationFrame();
 
+    if (typeList) {
+        // The high-pass family list open, over the crossover editor.
+        area.show();
+        QCoreApplication::processEvents();
+        ComBoxBtn *list = area.crossover->form()->QComBox_HiType;
+        const QImage shot = ShotWithPopups(&area, { OpenList(list) }, QRect(0, 450, 480, 280));
+        list->hidePopup();
+        return shot;
+    }
     QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     area.render(&image);
     return image;
+}
+
+} // namespace
+
+QImage RenderEQScene(EQScene scene, bool english)
+{
+    return renderScene(scene, english, false);
+}
+
+QImage RenderCrossoverTypeList(bool english)
+{
+    return renderScene(EQScene::Butterworth, english, true);
+}
+
+QImage RenderAdvancedDialog(bool english)
+{
+    SetLanguage::instance()->setLanguage(english ? 1 : 2);
+    g_Language = english ? 1 : 2;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    InitDefaultData();
+    // A gate the device reported, away from off.
+    ImageEdit::Write([](GroupData &, SysData &sys) { sys.noise_gate = 40; });
+    AdvDlg dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    const QImage shot = dialog.grab().toImage();
+    dialog.hide();
+    return shot;
 }
 
 QStringList RenderEQGallery(const QString &dir)
@@ -188,6 +228,14 @@ QStringList RenderEQGallery(const QString &dir)
             if (RenderEQScene(s, english).save(file))
                 files << file;
         }
+        const auto save = [&](const QImage &shot, const char *name) {
+            const QString file = QDir(dir).filePath(QStringLiteral("eq-%1-%2.png")
+                                                        .arg(QLatin1String(name), english ? QLatin1String("en") : QLatin1String("zh")));
+            if (shot.save(file))
+                files << file;
+        };
+        save(RenderCrossoverTypeList(english), "xover-typelist");
+        save(RenderAdvancedDialog(english), "advanced");
     }
     return files;
 }

@@ -1,9 +1,11 @@
 #include "panel_shots.h"
 
+#include "comboxbtn.h"
 #include "imageedit.h"
 #include "inputsourcedlg.h"
 #include "loaddisplaydlg.h"
 #include "maingain_dlg.h"
+#include "popupshot.h"
 
 #include "globals.h"
 
@@ -66,6 +68,11 @@ QStringList RenderPanelShots(const QString &dir, bool english)
         save(part.scaled(part.size() * 3, Qt::KeepAspectRatio, Qt::FastTransformation), name);
     };
     zoomed(QRect(200, 26, 200, 44), QStringLiteral("source.png"));
+    if (auto *list = source->findChild<ComBoxBtn *>(QStringLiteral("Qcom_InputSource"))) {
+        save(QPixmap::fromImage(ShotWithPopups(&window, { OpenList(list) }, QRect(0, 0, 640, 160))),
+             QStringLiteral("source-list.png"));
+        list->hidePopup();
+    }
     zoomed(QRect(740, 26, 440, 44), QStringLiteral("gain.png"));
     ImageEdit::Write([](GroupData &, SysData &sys) {
         sys.master_volume[2] = 0;

@@ -5,6 +5,8 @@
 #include "imageedit.h"
 #include "mixcontrol.h"
 #include "mixinputdlg.h"
+#include "mixroutewidget.h"
+#include "popupshot.h"
 #include "msg_linkch_dlg.h"
 
 #include "conversions.h"
@@ -82,21 +84,6 @@ void setUpImage()
     g_EQLinkGroup[3] = 2;
 }
 
-// A widget and the popups over it, as one picture.
-QImage compose(QWidget *base, const QList<QWidget *> &popups)
-{
-    QRect all(base->mapToGlobal(QPoint(0, 0)), base->size());
-    for (QWidget *w : popups)
-        all |= w->geometry();
-    QImage out(all.size(), QImage::Format_ARGB32);
-    out.fill(QColor("#101010"));
-    QPainter p(&out);
-    p.drawPixmap(base->mapToGlobal(QPoint(0, 0)) - all.topLeft(), base->grab());
-    for (QWidget *w : popups)
-        p.drawPixmap(w->geometry().topLeft() - all.topLeft(), w->grab());
-    return out;
-}
-
 QString save(const QImage &image, const QString &dir, const QString &prefix, const char *name)
 {
     const QString path = QDir(dir).filePath(prefix + QLatin1Char('-') + QLatin1String(name) + ".png");
@@ -137,7 +124,7 @@ QStringList RenderOutputsGallery(const QString &dir, const QString &prefix)
             QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
             QCoreApplication::sendEvent(menu, &right);
             QTimer::singleShot(30, button, [&, menu, front] {
-                menuShot = compose(row.backdrop.get(), { menu, front });
+                menuShot = ShotWithPopups(row.backdrop.get(), { menu, front });
                 front->close();
                 menu->close();
             });
@@ -165,6 +152,23 @@ QStringList RenderOutputsGallery(const QString &dir, const QString &prefix)
         dlg.show();
         settle();
         files << save(dlg.grab().toImage(), dir, prefix, source == 1 ? "mixer-highlevel" : "mixer-bluetooth");
+    }
+
+    // The column of output 2's rows, which no screen creates, on the
+    // mixer's ground colour.
+    ImageEdit::SetSource(1);
+    {
+        QWidget host;
+        host.setFixedSize(124, 520);
+        host.setAutoFillBackground(true);
+        host.setPalette(QColor("#1f1f1e"));
+        auto *column = new MixRouteWidget(&host);
+        column->move(10, 10);
+        column->SetChannel(2);
+        column->RefreshFromData();
+        host.show();
+        settle();
+        files << save(host.grab().toImage(), dir, prefix, "mixroute");
     }
     return files;
 }

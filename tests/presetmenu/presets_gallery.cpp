@@ -13,9 +13,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstring>
 
@@ -138,6 +142,27 @@ QStringList RenderPresetScreens(const QString &outDir, bool english)
         settle();
         const QString path = outDir + QStringLiteral("/name.png");
         scaled(name.grab().toImage()).save(path);
+        written << path;
+    }
+    {
+        // The toolkit's own file dialog, as the menu's "load" runs it where
+        // the platform has none of its own, over a folder of presets.
+        QTemporaryDir folder;
+        for (const char *name : { "Rock.tqds", "Jazz 爵士.tqds", "我的场景.tqds" }) {
+            QFile file(folder.filePath(QString::fromUtf8(name)));
+            file.open(QIODevice::WriteOnly);
+        }
+        QFileDialog chooser(nullptr, QCoreApplication::translate("PresetFileBtn", "打开电脑上的场景文件"),
+                            folder.path(), g_SingleFilter);
+        chooser.setOption(QFileDialog::DontUseNativeDialog);
+        chooser.setFileMode(QFileDialog::ExistingFile);
+        chooser.show();
+        // The folder is read in a thread of the dialog's own.
+        QEventLoop wait;
+        QTimer::singleShot(400, &wait, &QEventLoop::quit);
+        wait.exec();
+        const QString path = outDir + QStringLiteral("/fileopen.png");
+        chooser.grab().save(path);
         written << path;
     }
     g_USBLinked = wasLinked;

@@ -1,16 +1,15 @@
 // The options menu, its dialogs, the password dialog and the lock notice
-// with the real skin, for a look under Xvfb or offscreen:
-//   settings_gallery OUTDIR
-// writes, for zh and en: menu-LANG.png (the menu open under its button),
-// about-LANG.png (linked), bootsource-LANG.png, password-LANG.png (a code
-// typed, masked) and lock-LANG.png (the notice over the window, counting).
+// with the real skin (vx9-screenshots --scene settings); writes, in one
+// language: menu-LANG.png (the menu open under its button),
+// about-LANG.png (linked), bootsource-LANG.png and password-LANG.png (a
+// code typed, masked). The lock notice is pictured over the real window
+// (the window scene).
 
 #include "settings_gallery.h"
 
 #include "aboutdlg.h"
 #include "defaultsourcedlg.h"
 #include "encrypwd_dlg.h"
-#include "nopowerfrom.h"
 #include "optionsmenubtn.h"
 
 #include "globals.h"
@@ -115,13 +114,6 @@ QStringList RenderSettingsGallery(const QString &out, bool english)
         edit->setFocus();
         QTest::keyClicks(edit, QStringLiteral("Ab3xY9"));
         save(shown(password), QStringLiteral("password"));
-    }
-    {
-        Face window;
-        NoPowerFrom lock(&window);
-        lock.setGeometry(window.rect());
-        lock.StartCountDown();
-        save(shown(window), QStringLiteral("lock"));
     }
     return ok ? files : QStringList();
 }

@@ -4,7 +4,6 @@
 #include <QStringList>
 
 // The options menu open under its button, About (linked), the boot source
-// question, the password dialog with a masked code and the lock notice over
-// the window, in one language, into out as <what>-<zh|en>.png. Returns the
+// question and the password dialog with a masked code, in one language, into out as <what>-<zh|en>.png. Returns the
 // files written, or nothing when one could not be written.
 QStringList RenderSettingsGallery(const QString &out, bool english);

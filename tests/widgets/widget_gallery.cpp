@@ -17,6 +17,7 @@
 #include "radiusprogressbar.h"
 #include "rta_progressbar.h"
 #include "signalwidget.h"
+#include "popupshot.h"
 #include "testpictures.h"
 
 #include "deviceimage.h"
@@ -499,8 +500,9 @@ QStringList RenderWidgetGallery(const QString &out, bool english, bool skin)
         if (k.step)
             s->setStep(k.step);
         s->setOffset(k.offset);
+        // The off text as the screens give it, in their own context.
         if (k.special)
-            s->setSpecialValueText(NumSpin::tr(k.special));
+            s->setSpecialValueText(QCoreApplication::translate("MainGain_Dlg", k.special));
         s->setSpinValue(k.raw);
         s->setStyleSheet("color:#e0e6ec; background:#2a3036");
         spins->addWidget(s, 0, col);
@@ -533,7 +535,9 @@ QStringList RenderWidgetGallery(const QString &out, bool english, bool skin)
         if (i == 3)
             c->addItem(QStringLiteral("AUX"));
         else
-            c->addItems({ QStringLiteral("高电平"), QStringLiteral("AUX"), QStringLiteral("蓝牙") });
+            c->addItems({ QCoreApplication::translate("InputSourceDlg", "高电平"),
+                          QCoreApplication::translate("InputSourceDlg", "低电平"),
+                          QCoreApplication::translate("InputSourceDlg", "蓝牙") });
         c->setStyleSheet(c->styleSheet() + "QComboBox QLineEdit{color:#ffffff;background:transparent;}");
         if (i == 1)
             enter(c);
@@ -572,12 +576,12 @@ QStringList RenderWidgetGallery(const QString &out, bool english, bool skin)
     window.show();
 
     // Two message boxes beside the window, shown without their modal loop.
-    QMsgBox clear(nullptr, english ? QStringLiteral("Clear the output configuration or restore its defaults?")
-                                   : QStringLiteral("清空输出配置或恢复默认？"), MsgKind_Info, MsgBtn_ClearDefaultCancel, 0);
+    QMsgBox clear(nullptr, QCoreApplication::translate("NVQ370", "输出配置清空或恢复默认"), MsgKind_Info,
+                  MsgBtn_ClearDefaultCancel, 0);
     clear.move(10, window.frameGeometry().bottom() + 20);
     clear.show();
-    QMsgBox yesNo(nullptr, english ? QStringLiteral("Restore the factory settings?")
-                                   : QStringLiteral("是否恢复出厂设置？"), MsgKind_Warn, MsgBtn_YesNo, 0);
+    QMsgBox yesNo(nullptr, QCoreApplication::translate("OptionsMenuBtn", "是否恢复出厂设置？"), MsgKind_Warn,
+                  MsgBtn_YesNo, 0);
     yesNo.move(370, window.frameGeometry().bottom() + 20);
     yesNo.show();
 
@@ -589,7 +593,7 @@ QStringList RenderWidgetGallery(const QString &out, bool english, bool skin)
 
     focused->setFocus();
     settle(300);
-    openBox->popupTop();
+    OpenList(openBox);
     settle(300);
     for (const auto &f : qAsConst(g_beforeShot))
         f();

@@ -7,6 +7,7 @@
 #include "delay_gallery.h"
 #include "eq_gallery.h"
 #include "firmware_gallery.h"
+#include "msgbox_gallery.h"
 #include "outputs_gallery.h"
 #include "panel_shots.h"
 #include "presets_gallery.h"
@@ -70,6 +71,11 @@ QStringList Widgets(const QString &dir, bool english)
     return RenderWidgetGallery(QDir(dir).filePath(QStringLiteral("widgets.png")), english, true);
 }
 
+QStringList Messages(const QString &dir, bool)
+{
+    return RenderMessageBoxes(dir);
+}
+
 // One row per screen area; a new gallery adds its row.
 const Scene kScenes[] = {
     { "window", RenderWindowScenes },
@@ -81,6 +87,7 @@ const Scene kScenes[] = {
     { "settings", RenderSettingsGallery },
     { "firmware", RenderFirmwareScreens },
     { "widgets", Widgets },
+    { "messages", Messages },
 };
 
 void SwitchLanguage(bool english)

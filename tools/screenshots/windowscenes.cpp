@@ -7,6 +7,7 @@
 #include "linksession.h"
 #include "linkstate.h"
 #include "loaddisplaydlg.h"
+#include "nopowerfrom.h"
 #include "nvq370.h"
 #include "requestflags.h"
 #include "sendqueue.h"
@@ -160,6 +161,17 @@ QStringList RenderWindowScenes(const QString &dir, bool english)
     // The panels repaint and the first meter answers arrive.
     Spin(500);
     save(window->grab().toImage(), "linked.png");
+
+    // The lock notice over the linked window, counting down; the window's
+    // own buttons stay uncovered at the top right.
+    {
+        NoPowerFrom lock(window.get());
+        lock.setGeometry(window->rect());
+        lock.StartCountDown();
+        lock.show();
+        Spin(50);
+        save(window->grab().toImage(), "locked.png");
+    }
 
     window->SLOT_USB_UnLink(false);
     window.reset();

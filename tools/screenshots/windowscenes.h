@@ -5,8 +5,9 @@
 
 // The real main window against an in-process simulated device with a
 // distinct state, in the language given: unlinked.png (just shown),
-// loading.png (the loading overlay over the window during the read-all)
-// and linked.png (after it), written into dir. The English window is built
+// loading.png (the loading overlay over the window during the read-all),
+// linked.png (after it) and locked.png (the lock notice over the linked
+// window), written into dir. The English window is built
 // in Chinese and switched, so its pictures also show the retranslation.
 // The device joins the bus of $VX9_SIM_BUS (which must be private to this
 // run) on the first call and stays until the application ends. Returns the
