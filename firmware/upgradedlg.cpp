@@ -17,7 +17,6 @@
 #include <QSettings>
 
 namespace {
-constexpr int kDragStripHeight = 24;
 constexpr int kMsgMs = 2200;
 } // namespace
 
@@ -196,22 +195,18 @@ void UpgradeDlg::on_QB_CloseDlg_clicked()
 
 void UpgradeDlg::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) <= kDragStripHeight) {
-        m_bDrag = true;
-        m_DragOffset = event->globalPos() - pos();
-    }
+    m_drag.press(this, event);
     QDialog::mousePressEvent(event);
 }
 
 void UpgradeDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bDrag && event->buttons() != Qt::NoButton)
-        move(event->globalPos() - m_DragOffset);
+    m_drag.move(this, event);
     QDialog::mouseMoveEvent(event);
 }
 
 void UpgradeDlg::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_bDrag = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(event);
 }

@@ -14,11 +14,11 @@
 // and the slot closes the dialog after 1000 ms (the dialog as the timer's
 // context) and calls NVQ370::Show_UpgradeProcessDlg().
 
+#include "dialogdrag.h"
 #include "firmwarefile.h"
 #include "hidtransport.h"
 
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -74,6 +74,5 @@ private:
     int m_nTagFamily = FirmwareFile::FamilyW;
     QString m_HexFile;
     QMenu *m_pDeviceMenu = nullptr;
-    bool m_bDrag = false;
-    QPoint m_DragOffset;
+    DialogDrag m_drag;
 };

@@ -11,7 +11,6 @@
 #include <QStyleOption>
 
 namespace {
-constexpr int kDragAreaHeight = 150;
 constexpr int kBusySteps = 2;
 } // namespace
 
@@ -84,22 +83,18 @@ void UpgradeProcessDlg::paintEvent(QPaintEvent *)
 
 void UpgradeProcessDlg::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) < kDragAreaHeight) {
-        m_bDrag = true;
-        m_DragOffset = event->globalPos() - pos();
-    }
+    m_drag.press(this, event);
     QDialog::mousePressEvent(event);
 }
 
 void UpgradeProcessDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bDrag && event->buttons() != Qt::NoButton)
-        move(event->globalPos() - m_DragOffset);
+    m_drag.move(this, event);
     QDialog::mouseMoveEvent(event);
 }
 
 void UpgradeProcessDlg::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_bDrag = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(event);
 }

@@ -5,8 +5,9 @@
 // closes on the end of the update or on its failure (the window closes it),
 // never on a count alone.
 
+#include "dialogdrag.h"
+
 #include <QDialog>
-#include <QPoint>
 #include <QString>
 
 namespace Ui {
@@ -47,6 +48,5 @@ private:
     Ui::UpgradeProcessDlg *ui;
     double m_dPercentFactor = 0.0;
     int m_nSteps = 0;
-    bool m_bDrag = false;
-    QPoint m_DragOffset;
+    DialogDrag m_drag { 149 };   // the top 150 rows
 };

@@ -12,7 +12,6 @@ uint8_t g_EnteredPresetName[PresetEdit::kNameBufSize] = {};
 
 namespace {
 constexpr int kMsgCloseMs = 2200;
-constexpr int kDragStripHeight = 24;
 } // namespace
 
 SaveDlg::SaveDlg(QWidget *parent)
@@ -84,23 +83,18 @@ void SaveDlg::on_QB_CloseDlg_clicked()
 
 void SaveDlg::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() <= kDragStripHeight) {
-        mDragging = true;
-        mDragX = event->globalPos().x() - pos().x();
-        mDragY = event->globalPos().y() - pos().y();
-    }
+    mDrag.press(this, event);
     QDialog::mousePressEvent(event);
 }
 
 void SaveDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (mDragging && event->buttons() != Qt::NoButton)
-        move(event->globalPos().x() - mDragX, event->globalPos().y() - mDragY);
+    mDrag.move(this, event);
     QDialog::mouseMoveEvent(event);
 }
 
 void SaveDlg::mouseReleaseEvent(QMouseEvent *event)
 {
-    mDragging = false;
+    mDrag.release();
     QDialog::mouseReleaseEvent(event);
 }

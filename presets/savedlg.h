@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogdrag.h"
 #include "presetedit.h"
 
 #include <QDialog>
@@ -42,7 +43,5 @@ private:
     Ui::SaveDlg *ui;
     QString mName;
     QString mEditText;
-    bool mDragging = false;
-    int mDragX = 0;
-    int mDragY = 0;
+    DialogDrag mDrag;
 };

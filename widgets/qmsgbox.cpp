@@ -35,7 +35,6 @@ const KindLook &lookOf(int kind)
 }
 
 // The top strip that drags the window.
-constexpr int kDragStripBottom = 24;
 
 } // namespace
 
@@ -166,26 +165,19 @@ void QMsgBox::on_QB_cancel_clicked()
 
 void QMsgBox::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() <= kDragStripBottom) {
-        m_dragging = true;
-        const QPoint offset = event->globalPos() - pos();
-        m_dragX = offset.x();
-        m_dragY = offset.y();
+    if (m_drag.press(this, event))
         event->accept();
-    }
 }
 
 void QMsgBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && event->buttons() != Qt::NoButton) {
-        move(event->globalPos() - QPoint(m_dragX, m_dragY));
+    if (m_drag.move(this, event))
         event->accept();
-    }
 }
 
 void QMsgBox::mouseReleaseEvent(QMouseEvent *)
 {
-    m_dragging = false;
+    m_drag.release();
 }
 
 void QMsgBox::keyPressEvent(QKeyEvent *event)

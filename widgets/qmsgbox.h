@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogdrag.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -69,9 +71,7 @@ private:
     int m_autoCloseMs;
     int m_kind;
     QString m_text;
-    bool m_dragging = false;
-    int m_dragX = 0;
-    int m_dragY = 0;
+    DialogDrag m_drag;
     QTimer *m_autoClose = nullptr;
 };
 

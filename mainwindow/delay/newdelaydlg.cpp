@@ -14,7 +14,6 @@ namespace {
 constexpr int kRowWidth = 109;
 constexpr int kRowHeight = 180;
 constexpr int kRowPitch = 138;
-constexpr int kDragStrip = 24;   // the drag strip is y 0..24
 }
 
 NewDelayDlg::NewDelayDlg(QWidget *parent)
@@ -91,12 +90,7 @@ void NewDelayDlg::on_QB_CloseDlg_clicked()
 
 void NewDelayDlg::mousePressEvent(QMouseEvent *event)
 {
-    const QPoint at = event->localPos().toPoint();
-    if (event->button() == Qt::LeftButton && at.y() <= kDragStrip) {
-        m_dragging = true;
-        const QPoint offset = event->globalPos() - pos();
-        m_dragX = offset.x();
-        m_dragY = offset.y();
+    if (m_drag.press(this, event)) {
         event->accept();
         return;
     }
@@ -105,8 +99,7 @@ void NewDelayDlg::mousePressEvent(QMouseEvent *event)
 
 void NewDelayDlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && event->buttons() != Qt::NoButton) {
-        move(event->globalPos() - QPoint(m_dragX, m_dragY));
+    if (m_drag.move(this, event)) {
         event->accept();
         return;
     }
@@ -115,6 +108,6 @@ void NewDelayDlg::mouseMoveEvent(QMouseEvent *event)
 
 void NewDelayDlg::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_dragging = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(event);
 }

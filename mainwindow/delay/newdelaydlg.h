@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogdrag.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -28,7 +30,7 @@ public:
 
     SingleDelayForm *Row(int channel) const;
     const QList<NumSpin *> &spins() const { return m_spins; }
-    bool isDragging() const { return m_dragging; }
+    bool isDragging() const { return m_drag.dragging(); }
 
 public slots:
     void on_QB_CloseDlg_clicked();
@@ -41,8 +43,6 @@ protected:
 private:
     SingleDelayForm *m_rows[kRowCount] = {};
     Ui::NewDelayDlg *ui;
-    bool m_dragging = false;
-    int m_dragX = 0;
-    int m_dragY = 0;
+    DialogDrag m_drag;
     QList<NumSpin *> m_spins;
 };

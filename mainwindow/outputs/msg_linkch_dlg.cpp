@@ -5,12 +5,6 @@
 
 #include <QMouseEvent>
 
-#include <cmath>
-
-namespace {
-constexpr int kDragStrip = 30;
-}
-
 Msg_LinkCH_Dlg::Msg_LinkCH_Dlg(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::Msg_LinkCH_Dlg)
@@ -19,7 +13,6 @@ Msg_LinkCH_Dlg::Msg_LinkCH_Dlg(QWidget *parent)
     m_direction = 0;
     ui->QWidget_Title_Label->hide();
     ui->QB_CloseDlg->hide();
-    m_dragging = false;
     // The English directions are longer than their buttons at the usual size.
     if (g_Language == 1) {
         for (QPushButton *b : { ui->QRB_LeftToRight, ui->QRB_RightToLeft }) {
@@ -69,24 +62,17 @@ void Msg_LinkCH_Dlg::on_QB_CloseDlg_clicked()
 
 void Msg_LinkCH_Dlg::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && std::lround(event->localPos().y()) < kDragStrip) {
-        m_dragging = true;
-        const QPoint offset = event->globalPos() - pos();
-        m_dragX = offset.x();
-        m_dragY = offset.y();
+    if (m_drag.press(this, event))
         event->accept();
-    }
 }
 
 void Msg_LinkCH_Dlg::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging && event->buttons() != Qt::NoButton) {
-        move(event->globalPos() - QPoint(m_dragX, m_dragY));
+    if (m_drag.move(this, event))
         event->accept();
-    }
 }
 
 void Msg_LinkCH_Dlg::mouseReleaseEvent(QMouseEvent *)
 {
-    m_dragging = false;
+    m_drag.release();
 }

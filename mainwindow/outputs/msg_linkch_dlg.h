@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogdrag.h"
+
 #include <QDialog>
 
 namespace Ui { class Msg_LinkCH_Dlg; }
@@ -16,7 +18,7 @@ public:
 
     // 0 copies left to right, 1 right to left.
     int Direction() const { return m_direction; }
-    bool IsDragging() const { return m_dragging; }
+    bool IsDragging() const { return m_drag.dragging(); }
 
 public slots:
     void on_QRB_LeftToRight_clicked();
@@ -33,7 +35,5 @@ protected:
 private:
     Ui::Msg_LinkCH_Dlg *ui;
     int m_direction = 0;
-    bool m_dragging = false;
-    int m_dragX = 0;
-    int m_dragY = 0;
+    DialogDrag m_drag { 29 };   // the top 30 rows
 };
