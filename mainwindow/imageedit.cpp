@@ -3,6 +3,9 @@
 #include "conversions.h"
 #include "protocol.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ImageEdit {
 
 namespace {
@@ -192,14 +195,7 @@ void CopyBandGainsToLinked(int ch)
     }
 }
 
-} // namespace ImageEdit
-
 // ---- Output strips, speaker types, left/right link, mixer -----------------
-
-#include <algorithm>
-#include <iterator>
-
-namespace ImageEdit {
 
 int SpeakerType(int ch)
 {
@@ -271,10 +267,7 @@ bool SetMixLevel(int ch, int slot, int level)
     return true;
 }
 
-} // namespace ImageEdit
-
 // ---- Time alignment -------------------------------------------------------
-namespace ImageEdit {
 
 QVector<int> ShiftDelayGroup(int ch, int change)
 {

@@ -94,11 +94,7 @@ void SetEQMode(int ch, int mode);
 // The other outputs of ch's EQ link group take the 31 band gains of ch.
 void CopyBandGainsToLinked(int ch);
 
-} // namespace ImageEdit
-
 // ---- Output strips, speaker types, left/right link, mixer -----------------
-
-namespace ImageEdit {
 
 // The stored speaker-type byte of output ch (any value the device sent);
 // -1 for a channel outside 0..7.
@@ -125,10 +121,7 @@ int MixLevel(int ch, int slot);
 // link). False, changing nothing, when it equals the stored level.
 bool SetMixLevel(int ch, int slot, int level);
 
-} // namespace ImageEdit
-
 // ---- Time alignment -------------------------------------------------------
-namespace ImageEdit {
 
 // Moves every other output of ch's delay link group (1..6) by change, each
 // held to 0..960 (a bound reached is kept; the offset to ch is not
