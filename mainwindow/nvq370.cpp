@@ -186,7 +186,7 @@ void NVQ370::InitMainForm()
     connect(m_pDelayDlg, &DelayDlg::openDelayDlg, this, &NVQ370::SLOT_Show_NewDelayDlg);
     connect(m_pDelayDlg, &DelayDlg::outputsEdited, this, [this] {
         for (CH_OutRoute *strip : m_pRoutes)
-            strip->RefreshFromData();
+            strip->ShowOutputValues();
     });
 
     const QString pub = g_ThemeSubPaths[THEME_PUBLIC];

@@ -129,6 +129,13 @@ void CH_OutRoute::reapplyStyle()
 
 void CH_OutRoute::RefreshFromData()
 {
+    ShowOutputValues();
+    ui->QB_CH_TypeName->UpdateText();
+    reapplyStyle();
+}
+
+void CH_OutRoute::ShowOutputValues()
+{
     // The mute and phase clicks toggle from what the buttons show, so they
     // must show the image after a read or a load, not the last click.
     const OutputData out = ImageEdit::Output(m_routeID);
@@ -137,8 +144,6 @@ void CH_OutRoute::RefreshFromData()
     ui->QSpin_CH_Gain->setSpinValue(out.gain);
     ui->QSlider_Gain->setValue(out.gain, false);
     ui->QSpin_CH_Delay->setSpinValue(out.delay);
-    ui->QB_CH_TypeName->UpdateText();
-    reapplyStyle();
 }
 
 void CH_OutRoute::RetranslateUi()

@@ -23,6 +23,9 @@ public:
     int RouteID() const { return m_routeID; }
     void SetSelectedStyle(bool selected);
     void RefreshFromData();
+    // Mute, phase, gain and delay as the image holds them; no restyling, so
+    // it is cheap enough for every step of a drag elsewhere.
+    void ShowOutputValues();
     void RetranslateUi();
     void SetTypeBtnEnabled(bool locked);
     void UpdateTypeText();
