@@ -123,7 +123,6 @@ private:
     void CheckScreenShowsImage();
     // The messages shown since the last call are these.
     void CheckMessages(const QStringList &expected = {});
-    QAction *FileAction(int index) const;
     // A bulk transfer's overlay has come and gone and the link is up.
     bool WaitBulkDone(int showsBefore, int timeoutMs = 20000);
     void Select(int ch);
@@ -135,7 +134,6 @@ private:
             qWarning() << "no" << name;
         return w;
     }
-    static QByteArray Records();
 
     std::unique_ptr<MessageLog> m_messages;
     std::unique_ptr<ScopedFileChooser> m_chooser;
@@ -166,17 +164,6 @@ void TstE2EJob::cleanupTestCase()
     StopDevice();
     m_chooser.reset();
     m_messages.reset();
-}
-
-QAction *TstE2EJob::FileAction(int index) const
-{
-    // Open single, save single, open complete, save complete.
-    return m_window->Form()->QB_File_Menu->Menu()->actions().value(index);
-}
-
-QByteArray TstE2EJob::Records()
-{
-    return ImageEdit::Read([](const GroupData &cur, const SysData &) { return bytesOf(cur.output, sizeof cur.output); });
 }
 
 bool TstE2EJob::WaitBulkDone(int showsBefore, int timeoutMs)
@@ -474,24 +461,10 @@ void TstE2EJob::leftRightLink()
 
 void TstE2EJob::mixerSourceAndVolume()
 {
-    m_window->Form()->QBtn_Mixer->click();
-    QVERIFY(m_window->Mixer()->isVisible());
-    int input = -1;
-    NumSpin *level = nullptr;
-    for (int i = 0; i < MixControl::InputCount && !level; ++i) {
-        NumSpin *spin = m_window->Mixer()->Row(i)->LevelSpin();
-        if (spin->isEnabled() && spin->value() < spin->maximum()) {
-            level = spin;
-            input = i;
-        }
-    }
-    QVERIFY(level);
-    const int before = level->value();
-    level->setFocus();
-    QTRY_VERIFY(level->hasFocus());
-    QTest::keyClick(level, Qt::Key_Up);
-    QCOMPARE(level->value(), before + 1);
-    QCOMPARE(ImageEdit::MixLevel(g_CurChannel, MixControl::MixSlot(input)), before + 1);
+    const int input = RaiseAMixLevel();
+    QVERIFY(input >= 0);
+    const NumSpin *level = m_window->Mixer()->Row(input)->LevelSpin();
+    QCOMPARE(ImageEdit::MixLevel(g_CurChannel, MixControl::MixSlot(input)), level->value());
     m_window->Form()->QBtn_Mixer->click();
     QVERIFY(!m_window->Mixer()->isVisible());
 
@@ -512,12 +485,12 @@ void TstE2EJob::presetFiles()
 {
     const QByteArray records = Records();
     m_chosen = m_files.filePath(QStringLiteral("单个 1"));
-    FileAction(1)->trigger();
+    FileMenuAction(1)->trigger();
     const QString single = m_chosen + QStringLiteral(".tqds");
     QVERIFY(QFile::exists(single));
     int shows = m_overlay.shows;
     m_chosen = m_files.filePath(QStringLiteral("整机 1"));
-    FileAction(3)->trigger();
+    FileMenuAction(3)->trigger();
     QVERIFY(WaitBulkDone(shows));
     const QString complete = m_chosen + QStringLiteral(".tqda");
     QTRY_VERIFY(QFile::exists(complete));
@@ -529,7 +502,7 @@ void TstE2EJob::presetFiles()
     CheckDeviceEqualsImage();
     m_chosen = single;
     shows = m_overlay.shows;
-    FileAction(0)->trigger();
+    FileMenuAction(0)->trigger();
     QVERIFY(WaitBulkDone(shows));
     QCOMPARE(Records().toHex(), records.toHex());
     CheckDeviceEqualsImage();
@@ -539,7 +512,7 @@ void TstE2EJob::presetFiles()
     CheckDeviceEqualsImage();
     m_chosen = complete;
     shows = m_overlay.shows;
-    FileAction(2)->trigger();
+    FileMenuAction(2)->trigger();
     QVERIFY(WaitBulkDone(shows));
     QCOMPARE(Records().toHex(), records.toHex());
     CheckDeviceEqualsImage();

@@ -144,20 +144,7 @@ void TstE2EPanels::mixerLevel()
 {
     MessageLog messages;
     QVERIFY(OpenLinked());
-    m_window->Form()->QBtn_Mixer->click();
-    QVERIFY(m_window->Mixer()->isVisible());
-    NumSpin *level = nullptr;
-    for (int i = 0; i < MixControl::InputCount && !level; ++i) {
-        auto *spin = m_window->Mixer()->Row(i)->findChild<NumSpin *>(QStringLiteral("QSP_MixEdit"));
-        if (spin->isEnabled() && spin->value() < spin->maximum())
-            level = spin;
-    }
-    QVERIFY(level);
-    const int before = level->value();
-    level->setFocus();
-    QTRY_VERIFY(level->hasFocus());
-    QTest::keyClick(level, Qt::Key_Up);
-    QCOMPARE(level->value(), before + 1);
+    QVERIFY(RaiseAMixLevel() >= 0);
     CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.33"), QStringLiteral("4:0.34"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
                 { QStringLiteral("9:0.0") });
     QVERIFY(messages.shown.isEmpty());

@@ -38,14 +38,12 @@ private slots:
     void linkDroppingDuringACompleteLoad();
 
 private:
-    QAction *MenuAction(int index) const;
     // Linked, with the overlay's showing recorded.
     bool OpenLinkedWatched();
     // Unlink with the button and link again: the image is the device's.
     bool Relink();
     // A bulk transfer with its overlay: shown, then gone, the link idle.
     bool WaitBulkDone(int timeoutMs = 15000);
-    static QByteArray Records();
 
     std::unique_ptr<MessageLog> m_messages;
     QString m_chosen;
@@ -68,12 +66,6 @@ void TstE2EPresets::cleanup()
     // The scopes end in the order they began.
     m_chooser.reset();
     m_messages.reset();
-}
-
-QAction *TstE2EPresets::MenuAction(int index) const
-{
-    // Open single, save single, open complete, save complete.
-    return m_window->Form()->QB_File_Menu->Menu()->actions().value(index);
 }
 
 bool TstE2EPresets::OpenLinkedWatched()
@@ -113,20 +105,13 @@ bool TstE2EPresets::WaitBulkDone(int timeoutMs)
     return m_overlayShown && !overlay->isVisible() && g_USBLinked;
 }
 
-QByteArray TstE2EPresets::Records()
-{
-    return ImageEdit::Read([](const GroupData &cur, const SysData &) {
-        return QByteArray(reinterpret_cast<const char *>(cur.output), sizeof cur.output);
-    });
-}
-
 void TstE2EPresets::singleFileRoundTrip()
 {
     QVERIFY(OpenLinkedWatched());
     const QByteArray saved = Records();
     // A name with Chinese characters and spaces, given without extension.
     m_chosen = m_files.filePath(QStringLiteral("我的 预置 1"));
-    MenuAction(1)->trigger();
+    FileMenuAction(1)->trigger();
     const QString file = m_chosen + QStringLiteral(".tqds");
     QVERIFY(QFile::exists(file));
     QCOMPARE(m_messages->Texts().last(), QStringLiteral("保存场景成功！"));
@@ -139,7 +124,7 @@ void TstE2EPresets::singleFileRoundTrip()
     QVERIFY(Records() != saved);
 
     m_chosen = file;
-    MenuAction(0)->trigger();
+    FileMenuAction(0)->trigger();
     QCOMPARE(Records(), saved);
     QVERIFY(WaitBulkDone());
     QCOMPARE(m_window->Form()->QLabel_CurEffName->text(), QStringLiteral("当前音效：我的 预置 1"));
@@ -160,7 +145,7 @@ void TstE2EPresets::completeFileRoundTrip()
     QTemporaryDir second;
     for (const QString &dir : { m_files.path(), second.path() }) {
         m_chosen = dir + QStringLiteral("/整机 A");
-        MenuAction(3)->trigger();
+        FileMenuAction(3)->trigger();
         QVERIFY(WaitBulkDone());
         QTRY_VERIFY(QFile::exists(m_chosen + QStringLiteral(".tqda")));
     }
@@ -196,7 +181,7 @@ void TstE2EPresets::completeFileRoundTrip()
     // The file back: the device's records are the file's again.
     m_chosen = file;
     m_overlayShown = false;
-    MenuAction(2)->trigger();
+    FileMenuAction(2)->trigger();
     QVERIFY(WaitBulkDone());
     QVERIFY(Relink());
     QCOMPARE(Records().toHex(), records.toHex());
@@ -206,7 +191,7 @@ void TstE2EPresets::completeFileRoundTrip()
     QTemporaryDir third;
     m_chosen = third.filePath(QStringLiteral("整机 A"));
     m_overlayShown = false;
-    MenuAction(3)->trigger();
+    FileMenuAction(3)->trigger();
     QVERIFY(WaitBulkDone());
     QFile b(m_chosen + QStringLiteral(".tqda"));
     QTRY_VERIFY(b.exists());
@@ -231,7 +216,7 @@ void TstE2EPresets::refusedFileLeavesTheDeviceAlone()
     QFETCH(QString, message);
     QVERIFY(OpenLinkedWatched());
     m_chosen = m_files.filePath(QStringLiteral("good"));
-    MenuAction(1)->trigger();
+    FileMenuAction(1)->trigger();
     QFile good(m_chosen + QStringLiteral(".tqds"));
     QVERIFY(good.open(QIODevice::ReadOnly));
     QByteArray bytes = good.readAll();
@@ -250,7 +235,7 @@ void TstE2EPresets::refusedFileLeavesTheDeviceAlone()
     const QByteArray records = Records();
     const QString label = m_window->Form()->QLabel_CurEffName->text();
     m_chosen = bad;
-    MenuAction(action)->trigger();
+    FileMenuAction(action)->trigger();
     QCOMPARE(m_messages->Texts().last(), message);
     QCOMPARE(Records(), records);
     QCOMPARE(m_window->Form()->QLabel_CurEffName->text(), label);
@@ -303,7 +288,7 @@ void TstE2EPresets::linkDroppingDuringACompleteLoad()
 {
     QVERIFY(OpenLinkedWatched());
     m_chosen = m_files.filePath(QStringLiteral("整机 B"));
-    MenuAction(3)->trigger();
+    FileMenuAction(3)->trigger();
     QVERIFY(WaitBulkDone());
     const QString file = m_chosen + QStringLiteral(".tqda");
     QTRY_VERIFY(QFile::exists(file));
@@ -321,7 +306,7 @@ void TstE2EPresets::linkDroppingDuringACompleteLoad()
     });
     m_messages->shown.clear();
     m_chosen = file;
-    MenuAction(2)->trigger();
+    FileMenuAction(2)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!m_messages->shown.isEmpty(), 8000);
     QVERIFY(killed);
     QCOMPARE(m_messages->Texts(), QStringList { QStringLiteral("USB连接已断开！") });

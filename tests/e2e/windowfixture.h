@@ -10,8 +10,11 @@
 #include "imageedit.h"
 #include "language.h"
 #include "loaddisplaydlg.h"
+#include "mixcontrol.h"
+#include "mixinputdlg.h"
 #include "numspin.h"
 #include "nvq370.h"
+#include "presetfilebtn.h"
 #include "protocol.h"
 #include "requestflags.h"
 #include "resources.h"
@@ -23,9 +26,11 @@
 #include "../support/testframe.h"
 #include "simhelpers.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -255,6 +260,42 @@ protected:
         // Return walks on (the window's key filter), which commits the box.
         QTest::keyClick(line, Qt::Key_Return);
         QVERIFY(!spin->hasFocus());
+    }
+
+    // Entry index of the file menu: open single, save single, open complete,
+    // save complete.
+    QAction *FileMenuAction(int index) const
+    {
+        return m_window->Form()->QB_File_Menu->Menu()->actions().value(index);
+    }
+
+    // The eight output records of the image.
+    static QByteArray Records()
+    {
+        return ImageEdit::Read([](const GroupData &cur, const SysData &) {
+            return QByteArray(reinterpret_cast<const char *>(cur.output), sizeof cur.output);
+        });
+    }
+
+    // Opens the mixer and raises the first level that can go up by one with
+    // the Up key; the input's row, or -1 when none can.
+    int RaiseAMixLevel()
+    {
+        m_window->Form()->QBtn_Mixer->click();
+        if (!m_window->Mixer()->isVisible())
+            return -1;
+        for (int i = 0; i < MixControl::InputCount; ++i) {
+            NumSpin *level = m_window->Mixer()->Row(i)->LevelSpin();
+            if (!level->isEnabled() || level->value() >= level->maximum())
+                continue;
+            const int before = level->value();
+            level->setFocus();
+            if (!QTest::qWaitFor([level] { return level->hasFocus(); }))
+                return -1;
+            QTest::keyClick(level, Qt::Key_Up);
+            return level->value() == before + 1 ? i : -1;
+        }
+        return -1;
     }
 
     // The toolkit's global pool (image scaling) keeps idle threads for 30 s;
