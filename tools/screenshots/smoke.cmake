@@ -1,24 +1,16 @@
 # The program fails on a picture that is missing or of one colour; this
-# checks that the pictures expected are there.
-#   ALL off: the window scene in Chinese, its four pictures.
-#   ALL on:  every scene in both languages, each with pictures in both.
+# checks that every scene it lists made pictures in both languages, and the
+# window's four by name.
 file(REMOVE_RECURSE ${OUT})
-if(ALL)
-  execute_process(COMMAND ${PROGRAM} ${OUT} RESULT_VARIABLE rc)
-else()
-  execute_process(COMMAND ${PROGRAM} --scene window --lang zh ${OUT} RESULT_VARIABLE rc)
-endif()
+execute_process(COMMAND ${PROGRAM} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "vx9-screenshots failed: ${rc}")
 endif()
-if(NOT ALL)
-  foreach(name unlinked loading linked locked)
-    if(NOT EXISTS ${OUT}/window-${name}-zh.png)
-      message(FATAL_ERROR "missing: window-${name}-zh.png")
-    endif()
-  endforeach()
-  return()
-endif()
+foreach(name unlinked loading linked locked)
+  if(NOT EXISTS ${OUT}/window-${name}-zh.png)
+    message(FATAL_ERROR "missing: window-${name}-zh.png")
+  endif()
+endforeach()
 execute_process(COMMAND ${PROGRAM} --list OUTPUT_VARIABLE scenes RESULT_VARIABLE rc)
 string(REGEX REPLACE "\n$" "" scenes "${scenes}")
 string(REPLACE "\n" ";" scenes "${scenes}")
