@@ -78,16 +78,32 @@ if [[ "$mode" == run ]]; then
     exit $status
 fi
 
+# Each failed test's failure lines, last, where a long log is cut the least.
+print_failures() {   # build dir
+    local log="$1/Testing/Temporary/LastTest.log"
+    [[ -f "$log" ]] || return 0
+    awk -v dir="$(basename "$1")" '
+        function flush() { if (name != "" && !passed) { print "== " dir ": " name; printf "%s", lines } }
+        /^[0-9]+\/[0-9]+ Testing: / { flush(); name = $3; passed = 0; lines = ""; loc = 0; next }
+        /^Test Passed\./ { passed = 1 }
+        loc { lines = lines $0 "\n"; loc = 0 }
+        /^FAIL!  :|ERROR: AddressSanitizer|WARNING: ThreadSanitizer|^SUMMARY: / {
+            lines = lines $0 "\n"; loc = /^FAIL!/ }
+        END { flush() }' "$log"
+}
+
 # The whole suite; then, for each kind in tools/sanitize-suites, the tests
 # labelled "sanitize" under that sanitizer (address, thread) or the fuzz
 # targets built with clang (fuzz).
 status=0
+ran=("$build")
 ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
 if [[ -f "$root/tools/sanitize-suites" ]]; then
     while read -r kind; do
         [[ -z "$kind" || "$kind" == \#* ]] && continue
         dir="$root/build-$kind"
         echo "== $kind suite"
+        ran+=("$dir")
         if [[ "$kind" == fuzz ]]; then
             CC=clang CXX=clang++ configure_and_build "$dir" vx9_fuzzers
             ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L fuzz || status=1
@@ -96,5 +112,11 @@ if [[ -f "$root/tools/sanitize-suites" ]]; then
             ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L sanitize || status=1
         fi
     done <"$root/tools/sanitize-suites"
+fi
+if ((status)); then
+    echo "== failures"
+    for dir in "${ran[@]}"; do
+        print_failures "$dir"
+    done
 fi
 exit $status

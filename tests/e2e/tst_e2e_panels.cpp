@@ -26,6 +26,7 @@
 
 #include <QAction>
 
+#include <algorithm>
 #include <cstring>
 
 class TstE2EPanels : public QObject, private WindowDeviceFixture
@@ -52,7 +53,13 @@ private:
     // ("4:ch.id" or "9:id.0") and the last of each equals the image's bytes.
     // "9:0.0" is the name and "9:7.0" the current machine preset: a sound
     // edit renames the settings "Custom", of no machine preset.
-    void CheckWrites(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required);
+    void CheckWrites(const QStringList &allowed, const QStringList &required)
+    {
+        CheckWriteList(WritesUntil(required), allowed, required);
+    }
+    void CheckWriteList(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required);
+    // The writes until each required item has come and the device is quiet.
+    QList<QByteArray> WritesUntil(const QStringList &required);
 };
 
 namespace {
@@ -74,7 +81,17 @@ QByteArray imageFrameFor(const QString &item)
 
 } // namespace
 
-void TstE2EPanels::CheckWrites(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required)
+QList<QByteArray> TstE2EPanels::WritesUntil(const QStringList &required)
+{
+    return FramesUntilQuiet(1000, 8000, [&required](const QList<QByteArray> &writes) {
+        QSet<QString> items;
+        for (const QByteArray &f : writes)
+            items.insert(itemOf(f));
+        return std::all_of(required.cbegin(), required.cend(), [&items](const QString &i) { return items.contains(i); });
+    });
+}
+
+void TstE2EPanels::CheckWriteList(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required)
 {
     QMap<QString, QByteArray> last;
     for (const QByteArray &f : writes) {
@@ -100,7 +117,7 @@ void TstE2EPanels::stripGainDrag()
     const QPoint centre = slider->rect().center();
     Drag(slider, centre, QPoint(-30, 30));
     QVERIFY(ImageEdit::Output(0).gain < before);
-    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.31") }, { QStringLiteral("4:0.31") });
+    CheckWrites({ QStringLiteral("4:0.31") }, { QStringLiteral("4:0.31") });
     QVERIFY(messages.shown.isEmpty());
 }
 
@@ -112,7 +129,7 @@ void TstE2EPanels::muteClick()
     QCOMPARE(int(ImageEdit::Output(3).mute), 1);
     mute->click();
     QCOMPARE(int(ImageEdit::Output(3).mute), 0);
-    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:3.31") }, { QStringLiteral("4:3.31") });
+    CheckWrites({ QStringLiteral("4:3.31") }, { QStringLiteral("4:3.31") });
     QVERIFY(messages.shown.isEmpty());
 }
 
@@ -133,8 +150,7 @@ void TstE2EPanels::typeChoice()
     QCOMPARE(button->CurrentType(), chosen);
     // The type, then that output's crossover, mixer and phase items; no
     // other output.
-    CheckWrites(FramesUntilQuiet(),
-                { QStringLiteral("9:6.0"), QStringLiteral("4:2.32"), QStringLiteral("4:2.33"), QStringLiteral("4:2.34"),
+    CheckWrites({ QStringLiteral("9:6.0"), QStringLiteral("4:2.32"), QStringLiteral("4:2.33"), QStringLiteral("4:2.34"),
                   QStringLiteral("4:2.35"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
                 { QStringLiteral("9:6.0"), QStringLiteral("4:2.35"), QStringLiteral("9:0.0") });
     QVERIFY(messages.shown.isEmpty());
@@ -145,7 +161,7 @@ void TstE2EPanels::mixerLevel()
     MessageLog messages;
     QVERIFY(OpenLinked());
     QVERIFY(RaiseAMixLevel() >= 0);
-    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.33"), QStringLiteral("4:0.34"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+    CheckWrites({ QStringLiteral("4:0.33"), QStringLiteral("4:0.34"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
                 { QStringLiteral("9:0.0") });
     QVERIFY(messages.shown.isEmpty());
 }
@@ -163,7 +179,7 @@ void TstE2EPanels::delayTypedInCm()
     const int raw = ImageEdit::Output(0).delay;
     QVERIFY(raw != before);
     QVERIFY(qAbs(DelayRawToUnit(raw, 5) - 50.0) < 0.5);
-    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.31") }, { QStringLiteral("4:0.31") });
+    CheckWrites({ QStringLiteral("4:0.31") }, { QStringLiteral("4:0.31") });
     QVERIFY(messages.shown.isEmpty());
 }
 
@@ -185,13 +201,13 @@ void TstE2EPanels::groupShiftInTheDelayDialog()
         QApplication::setActiveWindow(dlg);
         auto *ms = dlg->Row(1)->findChild<NumSpin *>(QStringLiteral("QSpin_DelayMS"));
         TypeInto(ms, QString::number(DelayRawToUnit(before1 + 48, DELAY_UNIT_MS), 'f', 3));
-        writes = FramesUntilQuiet();
+        writes = WritesUntil({ QStringLiteral("4:1.31"), QStringLiteral("4:4.31") });
         return int(QDialog::Rejected);
     });
     m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
     QCOMPARE(int(ImageEdit::Output(1).delay), before1 + 48);
     QCOMPARE(int(ImageEdit::Output(4).delay), before4 + 48);
-    CheckWrites(writes, { QStringLiteral("4:1.31"), QStringLiteral("4:4.31") },
+    CheckWriteList(writes, { QStringLiteral("4:1.31"), QStringLiteral("4:4.31") },
                 { QStringLiteral("4:1.31"), QStringLiteral("4:4.31") });
     QVERIFY(messages.shown.isEmpty());
 }
@@ -242,7 +258,7 @@ void TstE2EPanels::bandDragOnTheGraph()
     const int before = ImageEdit::Output(0).bands[5].gain;
     Drag(graph, start, QPoint(0, -40));
     QVERIFY(ImageEdit::Output(0).bands[5].gain > before);
-    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.5"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+    CheckWrites({ QStringLiteral("4:0.5"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
                 { QStringLiteral("4:0.5"), QStringLiteral("9:0.0") });
     QVERIFY(messages.shown.isEmpty());
 }
@@ -254,7 +270,7 @@ void TstE2EPanels::typedGainInABandControl()
     auto *gain = m_window->BandControl(9)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
     TypeInto(gain, QStringLiteral("3"));
     QCOMPARE(int(ImageEdit::Output(0).bands[9].gain), 630);
-    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.9"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+    CheckWrites({ QStringLiteral("4:0.9"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
                 { QStringLiteral("4:0.9"), QStringLiteral("9:0.0") });
     QVERIFY(messages.shown.isEmpty());
 }
@@ -268,7 +284,7 @@ void TstE2EPanels::crossoverSlopeChoice()
     slope->setCurrentIndex(slope->currentIndex() == 2 ? 3 : 2);
     const XoverData after = ImageEdit::Output(0).crossover;
     QVERIFY(std::memcmp(&before, &after, sizeof before) != 0);
-    CheckWrites(FramesUntilQuiet(), { QStringLiteral("4:0.32"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+    CheckWrites({ QStringLiteral("4:0.32"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
                 { QStringLiteral("4:0.32"), QStringLiteral("9:0.0") });
     QVERIFY(messages.shown.isEmpty());
 }

@@ -129,7 +129,7 @@ void TstE2EWindow::linkButtonDisconnectsAndConnects()
 void TstE2EWindow::deviceLeavingUnlinksAndItsReturnReconnects_data()
 {
     QTest::addColumn<bool>("kill");
-    QTest::newRow("--leave-after") << false;
+    QTest::newRow("left the bus") << false;
     QTest::newRow("killed") << true;
 }
 
@@ -137,19 +137,15 @@ void TstE2EWindow::deviceLeavingUnlinksAndItsReturnReconnects()
 {
     QFETCH(bool, kill);
     MessageLog messages;
-    // The read-all is 22 frames; then the meter polls run until frame 300,
-    // a couple of seconds, so a slow build has seen the link up by then.
-    QVERIFY(StartDevice(kill ? QStringList() : QStringList { QStringLiteral("--leave-after"), QStringLiteral("300") }));
+    QVERIFY(StartDevice());
     OpenWindow();
     QVERIFY(WaitLinkedAndRead(10000));
-    QElapsedTimer left;
-    if (kill) {
+    if (kill)
         m_device->kill();
-        left.start();
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!DeviceOnBus(), 15000);
-        left.start();
-    }
+    else
+        QVERIFY(SetDeviceOnBus(false));
+    QElapsedTimer left;
+    left.start();
     QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 6000);
     QVERIFY2(left.elapsed() <= 5500, qPrintable(QString::number(left.elapsed())));
     QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
@@ -157,13 +153,12 @@ void TstE2EWindow::deviceLeavingUnlinksAndItsReturnReconnects()
     QVERIFY(!m_window->Link()->ThreadRunning());
 
     // Back on the bus: the arrival links again, without a click.
-    StopDevice();
-    m_device = std::make_unique<QProcess>();
-    m_device->setProgram(QStringLiteral(VX9_SIMDEVICE_PROGRAM));
-    m_device->setArguments({ QStringLiteral("--bus"), m_bus.path(), QStringLiteral("--state"), QStringLiteral("distinct") });
-    m_device->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_device->start();
-    QVERIFY(m_device->waitForStarted(5000));
+    if (kill) {
+        StopDevice();
+        QVERIFY(StartDevice());
+    } else {
+        QVERIFY(SetDeviceOnBus(true));
+    }
     QVERIFY(WaitLinkedAndRead(10000));
     QCOMPARE(messages.shown.size(), 1);
 }
@@ -177,8 +172,12 @@ void TstE2EWindow::wrongVersionIsRefused()
     QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
     QVERIFY(!g_USBLinked);
     QVERIFY(m_window->Form()->QLabel_CurEffName->text().isEmpty());
-    // Only the version read went out: no read-all.
-    const QList<QByteArray> frames = TakeFrames();
+    // Only the version read went out: no read-all. The device's log of it
+    // may come late on a busy machine.
+    QList<QByteArray> frames = TakeFrames();
+    for (QDeadlineTimer deadline(5000); frames.isEmpty() && !deadline.hasExpired();)
+        frames += TakeFrames();
+    frames += TakeFrames();
     QCOMPARE(frames.size(), 1);
     QCOMPARE(DescribeFrame(frames.first()), QStringLiteral("R 9:4.0@0"));
 

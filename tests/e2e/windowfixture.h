@@ -36,6 +36,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 class WindowDeviceFixture
@@ -233,8 +234,11 @@ protected:
         return false;
     }
 
-    // Everything the device receives until it has been quiet for quietMs.
-    QList<QByteArray> FramesUntilQuiet(int quietMs = 1000, int timeoutMs = 8000)
+    // Every write the device receives until it has been quiet for quietMs;
+    // with `enough`, quiet counts only once the writes so far satisfy it (a
+    // busy machine may send the first one late).
+    using WritesTest = std::function<bool(const QList<QByteArray> &)>;
+    QList<QByteArray> FramesUntilQuiet(int quietMs = 1000, int timeoutMs = 8000, const WritesTest &enough = {})
     {
         QList<QByteArray> all;
         QElapsedTimer quiet;
@@ -242,9 +246,9 @@ protected:
         QDeadlineTimer deadline(timeoutMs);
         while (quiet.elapsed() < quietMs && !deadline.hasExpired()) {
             const QList<QByteArray> w = Writes(TakeFrames());
-            if (!w.isEmpty())
-                quiet.restart();
             all += w;
+            if (!w.isEmpty() || (enough && !enough(all)))
+                quiet.restart();
         }
         return all;
     }

@@ -304,11 +304,12 @@ void TstMsgBox::closesItselfAfterItsTime()
     qint64 closedAfter = -1;
     ScopedMsgPresenter presenter([&](QDialog &box) {
         box.show();
-        clock.start();
         if (QTest::qWaitFor([&] { return !box.isVisible(); }, 20000))
             closedAfter = clock.elapsed();
         return box.result();
     });
+    // The box's timer starts as it is made, so the clock before that.
+    clock.start();
     QCOMPARE(ShowMsgBox(QStringLiteral("没有设备"), MsgKind_Warn, MsgBtn_OK, 2200), 0);
     QVERIFY2(closedAfter >= 0, "never closed");
     QVERIFY2(closedAfter >= 2190, qPrintable(QString::number(closedAfter)));

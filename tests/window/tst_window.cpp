@@ -32,6 +32,7 @@
 #include "mixinputdlg.h"
 #include "numspin.h"
 #include "nvq370.h"
+#include "protocol.h"
 #include "requestflags.h"
 #include "resources.h"
 #include "sendqueue.h"
@@ -381,6 +382,17 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
     QTRY_COMPARE_WITH_TIMEOUT(int(ImageEdit::Source()), 2, 6000);
     QCOMPARE(combo->currentText(), QStringLiteral("蓝牙"));
     QCOMPARE(gain->value(), int(state.sys.master_volume[4 - 2]));
+    // The window writes the synced source back (block 2, the volumes in
+    // it); on a busy machine that write could land after the device's next
+    // change and undo it.
+    const auto echoed = [this] {
+        for (const SimFrameRecord &r : m_device->ReceivedFrames())
+            if (r.frame.size() > 8 && uint8_t(r.frame.at(4)) == FRAME_WRITE && uint8_t(r.frame.at(7)) == GROUP_SYS
+                && uint8_t(r.frame.at(8)) == SYS_ID_SOURCE)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(echoed(), 6000);
 
     m_window->Hold_LampSync();
     QElapsedTimer held;
@@ -392,7 +404,7 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
     QVERIFY(held.elapsed() < 800);
     QVERIFY(gain->value() != int(state.sys.master_volume[4 - 2]));
     // The next meter answer after the hold; a slow build polls slowly.
-    QTRY_COMPARE_WITH_TIMEOUT(gain->value(), int(state.sys.master_volume[4 - 2]), 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(gain->value(), int(state.sys.master_volume[4 - 2]), 10000);
     QVERIFY(held.elapsed() >= 800);
     QCOMPARE(ImageEdit::MasterVolume(), int(state.sys.master_volume[4 - 2]));
 }
