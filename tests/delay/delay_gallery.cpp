@@ -138,11 +138,7 @@ QImage RenderDelayDialog()
     const int groups[OUTPUT_COUNT] = { 0, 2, 0, 2, 0, 5, 5, 5 };
     std::copy(groups, groups + OUTPUT_COUNT, g_DelayLinkGroup);
     NewDelayDlg dialog;
-    dialog.show();
-    QApplication::processEvents();
-    const QImage shot = dialog.grab().toImage();
-    dialog.hide();
-    return shot;
+    return ShownShot(&dialog);
 }
 
 QImage RenderDelayLinkMenu()
@@ -176,11 +172,7 @@ QImage RenderDelayForm()
     auto *form = new DelayForm(&host);
     form->RefreshFromData();
     form->ShowUnit();
-    host.show();
-    QApplication::processEvents();
-    const QImage shot = host.grab().toImage();
-    host.hide();
-    return shot;
+    return ShownShot(&host);
 }
 
 QStringList SaveDelayGallery(const QString &dir, const QString &tag)

@@ -496,27 +496,19 @@ void TstE2EJob::presetFiles()
     QTRY_VERIFY(QFile::exists(complete));
     CheckMessages({ QStringLiteral("保存场景成功！"), QStringLiteral("保存整机场景成功！") });
 
-    // A changed sound, then each file back.
-    m_window->Strip(5)->MuteButton()->click();
-    QVERIFY(Records() != records);
-    CheckDeviceEqualsImage();
-    m_chosen = single;
-    shows = m_overlay.shows;
-    FileMenuAction(0)->trigger();
-    QVERIFY(WaitBulkDone(shows));
-    QCOMPARE(Records().toHex(), records.toHex());
-    CheckDeviceEqualsImage();
-    CheckScreenShowsImage();
-
-    m_window->Strip(5)->MuteButton()->click();
-    CheckDeviceEqualsImage();
-    m_chosen = complete;
-    shows = m_overlay.shows;
-    FileMenuAction(2)->trigger();
-    QVERIFY(WaitBulkDone(shows));
-    QCOMPARE(Records().toHex(), records.toHex());
-    CheckDeviceEqualsImage();
-    CheckScreenShowsImage();
+    // A changed sound, then each file back (its menu entry).
+    for (const auto &[file, entry] : { std::pair { single, 0 }, std::pair { complete, 2 } }) {
+        m_window->Strip(5)->MuteButton()->click();
+        QVERIFY(Records() != records);
+        CheckDeviceEqualsImage();
+        m_chosen = file;
+        shows = m_overlay.shows;
+        FileMenuAction(entry)->trigger();
+        QVERIFY(WaitBulkDone(shows));
+        QCOMPARE(Records().toHex(), records.toHex());
+        CheckDeviceEqualsImage();
+        CheckScreenShowsImage();
+    }
     CheckMessages();
 }
 

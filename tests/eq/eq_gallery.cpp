@@ -207,11 +207,7 @@ QImage RenderAdvancedDialog(bool english)
     // A gate the device reported, away from off.
     ImageEdit::Write([](GroupData &, SysData &sys) { sys.noise_gate = 40; });
     AdvDlg dialog;
-    dialog.show();
-    QCoreApplication::processEvents();
-    const QImage shot = dialog.grab().toImage();
-    dialog.hide();
-    return shot;
+    return ShownShot(&dialog);
 }
 
 QStringList RenderEQGallery(const QString &dir)

@@ -15,6 +15,16 @@
 #include <QRect>
 #include <QWidget>
 
+// A widget shown on its own, as it first paints; hidden again after.
+inline QImage ShownShot(QWidget *w)
+{
+    w->show();
+    QCoreApplication::processEvents();
+    const QImage shot = w->grab().toImage();
+    w->hide();
+    return shot;
+}
+
 inline QImage ShotWithPopups(QWidget *base, const QList<QWidget *> &popups, QRect part = QRect())
 {
     if (part.isNull())
