@@ -17,6 +17,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libudev-dev
+    dpkg-dev file lintian
     fonts-wqy-microhei fonts-liberation2
     xvfb xauth
 )

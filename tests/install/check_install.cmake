@@ -8,7 +8,8 @@ if(NOT result EQUAL 0)
 endif()
 
 foreach(f bin/VX-9 lib/udev/rules.d/70-vx9.rules share/applications/vx9.desktop
-          share/icons/hicolor/256x256/apps/vx9.png)
+          share/icons/hicolor/256x256/apps/vx9.png share/man/man1/VX-9.1.gz
+          share/doc/vx9/copyright)
   if(NOT EXISTS ${PREFIX}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
