@@ -361,7 +361,10 @@ bool PresetFileInfo::SavePresetFile(const QString &path, bool single) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // A file smaller than the write buffer meets a full disk or a quota
+    // only when the buffer goes out, and commit() would not notice: the
+    // cut-short file would replace the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

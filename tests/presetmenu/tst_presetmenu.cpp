@@ -2,6 +2,7 @@
 // saves and loads through the file chooser, the requests they raise and the
 // frames the link makes of them, and refused files.
 
+#include "fileconditions.h"
 #include "presetmenutest.h"
 #include "wholeimage.h"
 
@@ -20,6 +21,8 @@
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTextCodec>
+
+#include <memory>
 
 namespace {
 
@@ -605,28 +608,57 @@ void TstPresetMenu::refusedLoads()
 void TstPresetMenu::failedSaves_data()
 {
     QTest::addColumn<bool>("single");
-    QTest::newRow("single") << true;
-    QTest::newRow("complete") << false;
+    QTest::addColumn<bool>("full");   // the disk is full (a file-size limit), else the folder is a file
+    QTest::newRow("single") << true << false;
+    QTest::newRow("complete") << false << false;
+    QTest::newRow("single, disk full") << true << true;
+    QTest::newRow("complete, disk full") << false << true;
 }
 
 void TstPresetMenu::failedSaves()
 {
     QFETCH(bool, single);
-    // A folder that is a file: no one can write below it, root included.
-    const QString notFolder = folder() + QStringLiteral("/file");
-    QVERIFY(writeFile(notFolder, "x"));
+    QFETCH(bool, full);
+    QString path;
+    QByteArray old;
+    if (full) {
+        // An old file that a cut-short new one would replace.
+        path = folder() + (single ? QStringLiteral("/旧.tqds") : QStringLiteral("/旧.tqda"));
+        old = fileBytes(single);
+        QVERIFY(writeFile(path, old));
+        SeedImage(9);
+    } else {
+        // A folder that is a file: no one can write below it, root included.
+        const QString notFolder = folder() + QStringLiteral("/file");
+        QVERIFY(writeFile(notFolder, "x"));
+        path = notFolder + QStringLiteral("/x");
+    }
     const QByteArray nameBefore = CurName14();
+    const QStringList entries = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     PresetFileBtn btn;
     MsgLog log;
     Chooser chooser;
-    chooser.answers << notFolder + QStringLiteral("/x");
-    entry(btn, single ? SaveSingle : SaveAll)->trigger();
-    if (!single)
-        btn.SaveAllPresetFile();
+    chooser.answers << path;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (full) {
+            limit = std::make_unique<FileSizeLimit>(old.size() / 2);
+            QVERIFY(limit->IsActive());
+        }
+        entry(btn, single ? SaveSingle : SaveAll)->trigger();
+        if (!single)
+            btn.SaveAllPresetFile();
+    }
     QCOMPARE(log.messages, QStringList{ single ? msg("另存为电脑上场景保存错误！", MsgKind_Error) : msg("保存整机场景错误！", MsgKind_Error) });
     QCOMPARE(CurName14(), nameBefore);
     QCOMPARE(FlagsText(), single ? QString() : QStringLiteral("readAll"));
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+    if (full) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+    }
 }
 
 void TstPresetMenu::localeCodecStays()
