@@ -1,5 +1,6 @@
 #include "presetfile.h"
 
+#include "conversions.h"
 #include "globals.h"
 #include "sharedstate.h"
 
@@ -520,7 +521,7 @@ bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
 
 bool PresetFileInfo::LoadPresetFile(const QString &path, bool single)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !IsRegularFile(path))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -95,6 +95,8 @@ private slots:
     void saveAllWhileReading();
     void refusedLoads_data();
     void refusedLoads();
+    void nonRegularLoads_data();
+    void nonRegularLoads();
     void failedSaves_data();
     void failedSaves();
     void localeCodecStays();
@@ -603,6 +605,36 @@ void TstPresetMenu::refusedLoads()
     LinkInProcess link;
     const QStringList scans = link.ScanUntilIdle();
     QCOMPARE(scans, QStringList{ "setUpMCUPreset()" });
+}
+
+void TstPresetMenu::nonRegularLoads_data()
+{
+    AddNonRegularRows();
+}
+
+// A FIFO, a device or a folder chosen as a preset file is refused at once,
+// through either entry.
+void TstPresetMenu::nonRegularLoads()
+{
+    QFETCH(QString, kind);
+    for (bool single : { true, false }) {
+        FreshImage(true);
+        const QString path = MakeNonRegular(kind, m_dir->path(), single ? QStringLiteral("p.tqds") : QStringLiteral("p.tqda"));
+        QVERIFY(!path.isEmpty());
+        const WholeImage before = WholeImage::Take();
+        PresetFileBtn btn;
+        QSignalSpy panels(&btn, &PresetFileBtn::updateAllPanels);
+        MsgLog log;
+        Chooser chooser;
+        chooser.answers << path;
+        FifoRescue rescue(path);
+        entry(btn, single ? OpenSingle : OpenAll)->trigger();
+        QVERIFY2(!rescue.ReaderWaited(), "the load waited for a writer");
+        QCOMPARE(log.messages, QStringList{ single ? msg("场景文件错误！", MsgKind_Error) : msg("加载整机场景错误！", MsgKind_Error) });
+        QVERIFY(WholeImage::Take() == before);
+        QCOMPARE(FlagsText(), QString());
+        QCOMPARE(panels.count(), 0);
+    }
 }
 
 void TstPresetMenu::failedSaves_data()
