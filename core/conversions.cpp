@@ -313,6 +313,12 @@ bool DirExists(const QString &path)
     return info.exists() && info.isDir();
 }
 
+bool IsRegularFile(const QString &path)
+{
+    // QFileInfo follows links; FIFOs, sockets and devices are no "file" to it.
+    return QFileInfo(path).isFile();
+}
+
 // The toolkit's GBK decoder drops a lead byte left without its second byte;
 // a name cut inside a character shows the replacement character instead.
 static QString decodeGBK(const char *bytes, int n)

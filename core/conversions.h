@@ -2,7 +2,7 @@
 
 // Conversions between raw device units and what the screens show or draw,
 // the EQ frequency and Q tables, GBK name buffers, channel copy and
-// left/right pairing.
+// left/right pairing, and the checks of folders and files the user picks.
 
 #include <QByteArray>
 #include <QString>
@@ -38,6 +38,10 @@ double TextToDouble(const QString &text);
 bool IsNaN(double x);
 bool IsInf(double x);
 bool DirExists(const QString &path);
+// A regular file, or a link to one. Files the user picks are checked with it
+// before they are opened: a FIFO would block the open, a device would be
+// read for ever, and a folder is no file.
+bool IsRegularFile(const QString &path);
 
 // Device and preset names are GBK bytes on the wire and in files.
 QString BufToQString(const uint8_t *bytes, int length);

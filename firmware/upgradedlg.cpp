@@ -1,6 +1,7 @@
 #include "upgradedlg.h"
 #include "ui_upgradedlg.h"
 
+#include "conversions.h"
 #include "filechooser.h"
 #include "globals.h"
 #include "linkstate.h"
@@ -59,12 +60,12 @@ bool UpgradeDlg::IsMcuTagAt(const QByteArray &file, int offset) const
 bool UpgradeDlg::ParseFirmwareFile()
 {
     const QString path = ui->m_EHexFile->text();
-    if (!QFileInfo(path).isFile()) {
+    if (!QFileInfo::exists(path)) {
         ShowMsgBox(tr("文件不存在！"), MsgKind_Warn, MsgBtn_OK, kMsgMs);
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
         ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, kMsgMs);
         g_HexFilePath.clear();
         return false;
@@ -111,6 +112,11 @@ void UpgradeDlg::on_m_bBrowse_clicked()
     if (path.isEmpty()) {
         if (g_HexFilePath.isEmpty())
             ShowMsgBox(tr("请选择固件文件"), MsgKind_Warn, MsgBtn_OK, kMsgMs);
+        return;
+    }
+    // Refused like a file that cannot be read; the last file stays chosen.
+    if (!IsRegularFile(path)) {
+        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, kMsgMs);
         return;
     }
     m_HexFile = path;

@@ -1,5 +1,6 @@
 #include "presetfile.h"
 
+#include "conversions.h"
 #include "globals.h"
 #include "sharedstate.h"
 
@@ -361,7 +362,10 @@ bool PresetFileInfo::SavePresetFile(const QString &path, bool single) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size()) {
+    // A file smaller than the write buffer meets a full disk or a quota
+    // only when the buffer goes out, and commit() would not notice: the
+    // cut-short file would replace the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }
@@ -517,7 +521,7 @@ bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
 
 bool PresetFileInfo::LoadPresetFile(const QString &path, bool single)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || !IsRegularFile(path))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

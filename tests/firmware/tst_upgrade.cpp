@@ -7,6 +7,7 @@
 // device menu, the progress dialog's bar.
 
 #include "../window/windowtesting.h"
+#include "fileconditions.h"
 #include "firmwarefiles.h"
 
 #include "datacommunication.h"
@@ -122,6 +123,8 @@ private slots:
     void refusalsInEnglish();
     void noDeviceToUpdate();
     void fileChoice();
+    void nonRegularFileRefused_data();
+    void nonRegularFileRefused();
     void severalDevicesGiveAMenu();
     void progressDialog();
 
@@ -604,6 +607,49 @@ void TstUpgrade::fileChoice()
     QCOMPARE(again.size(), QSize(348, 204));
     // The locale codec is left alone.
     QCOMPARE(QTextCodec::codecForLocale()->name(), QByteArray("UTF-8"));
+}
+
+void TstUpgrade::nonRegularFileRefused_data()
+{
+    AddNonRegularRows();
+}
+
+// A FIFO, a device or a folder is refused at once as the file cannot be
+// read: when chosen, and when it stands in the edit at "更新".
+void TstUpgrade::nonRegularFileRefused()
+{
+    QFETCH(QString, kind);
+    const QString path = MakeNonRegular(kind, m_files.path(), QStringLiteral("fw-%1.bin").arg(kind));
+    QVERIFY(!path.isEmpty());
+    const QString remembered = WriteFile("WPAN1234");
+    g_HexFilePath = remembered;
+    const QString refused = QStringLiteral("%1/2200 更新固件错误!").arg(int(MsgKind_Error));
+    auto shown = [this] {
+        QStringList texts;
+        for (const ShownMessage &m : m_messages->shown)
+            texts << QStringLiteral("%1/%2 %3").arg(m.kind).arg(m.autoCloseMs).arg(m.text);
+        return texts;
+    };
+    FifoRescue rescue(path);
+    ScopedFileChooser chooser([&](const FileChoice &) { return path; });
+    UpgradeDlg dlg;
+    QSignalSpy open(&dlg, &UpgradeDlg::openProcess);
+
+    // Chosen: not taken, the file remembered before stays.
+    dlg.Form()->m_bBrowse->click();
+    QCOMPARE(shown(), QStringList { refused });
+    QCOMPARE(g_HexFilePath, remembered);
+    QCOMPARE(dlg.Form()->m_EHexFile->text(), remembered);
+    QVERIFY(!QSettings(g_SettingsOrg, g_AppPCFile).contains(g_KeyHexName));
+
+    // In the edit: refused by the parser, and forgotten like a file that
+    // cannot be read.
+    dlg.Form()->m_EHexFile->setText(path);
+    dlg.Form()->QButton_Upgrade->click();
+    QCOMPARE(shown(), (QStringList { refused, refused }));
+    QCOMPARE(open.count(), 0);
+    QVERIFY(g_HexFilePath.isEmpty());
+    QVERIFY2(!rescue.ReaderWaited(), "the firmware file was opened");
 }
 
 void TstUpgrade::severalDevicesGiveAMenu()

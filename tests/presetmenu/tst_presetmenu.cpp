@@ -2,6 +2,7 @@
 // saves and loads through the file chooser, the requests they raise and the
 // frames the link makes of them, and refused files.
 
+#include "fileconditions.h"
 #include "presetmenutest.h"
 #include "wholeimage.h"
 
@@ -20,6 +21,8 @@
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTextCodec>
+
+#include <memory>
 
 namespace {
 
@@ -92,6 +95,8 @@ private slots:
     void saveAllWhileReading();
     void refusedLoads_data();
     void refusedLoads();
+    void nonRegularLoads_data();
+    void nonRegularLoads();
     void failedSaves_data();
     void failedSaves();
     void localeCodecStays();
@@ -602,31 +607,90 @@ void TstPresetMenu::refusedLoads()
     QCOMPARE(scans, QStringList{ "setUpMCUPreset()" });
 }
 
+void TstPresetMenu::nonRegularLoads_data()
+{
+    AddNonRegularRows();
+}
+
+// A FIFO, a device or a folder chosen as a preset file is refused at once,
+// through either entry.
+void TstPresetMenu::nonRegularLoads()
+{
+    QFETCH(QString, kind);
+    for (bool single : { true, false }) {
+        FreshImage(true);
+        const QString path = MakeNonRegular(kind, m_dir->path(), single ? QStringLiteral("p.tqds") : QStringLiteral("p.tqda"));
+        QVERIFY(!path.isEmpty());
+        const WholeImage before = WholeImage::Take();
+        PresetFileBtn btn;
+        QSignalSpy panels(&btn, &PresetFileBtn::updateAllPanels);
+        MsgLog log;
+        Chooser chooser;
+        chooser.answers << path;
+        FifoRescue rescue(path);
+        entry(btn, single ? OpenSingle : OpenAll)->trigger();
+        QVERIFY2(!rescue.ReaderWaited(), "the load waited for a writer");
+        QCOMPARE(log.messages, QStringList{ single ? msg("场景文件错误！", MsgKind_Error) : msg("加载整机场景错误！", MsgKind_Error) });
+        QVERIFY(WholeImage::Take() == before);
+        QCOMPARE(FlagsText(), QString());
+        QCOMPARE(panels.count(), 0);
+    }
+}
+
 void TstPresetMenu::failedSaves_data()
 {
     QTest::addColumn<bool>("single");
-    QTest::newRow("single") << true;
-    QTest::newRow("complete") << false;
+    QTest::addColumn<bool>("full");   // the disk is full (a file-size limit), else the folder is a file
+    QTest::newRow("single") << true << false;
+    QTest::newRow("complete") << false << false;
+    QTest::newRow("single, disk full") << true << true;
+    QTest::newRow("complete, disk full") << false << true;
 }
 
 void TstPresetMenu::failedSaves()
 {
     QFETCH(bool, single);
-    // A folder that is a file: no one can write below it, root included.
-    const QString notFolder = folder() + QStringLiteral("/file");
-    QVERIFY(writeFile(notFolder, "x"));
+    QFETCH(bool, full);
+    QString path;
+    QByteArray old;
+    if (full) {
+        // An old file that a cut-short new one would replace.
+        path = folder() + (single ? QStringLiteral("/旧.tqds") : QStringLiteral("/旧.tqda"));
+        old = fileBytes(single);
+        QVERIFY(writeFile(path, old));
+        SeedImage(9);
+    } else {
+        // A folder that is a file: no one can write below it, root included.
+        const QString notFolder = folder() + QStringLiteral("/file");
+        QVERIFY(writeFile(notFolder, "x"));
+        path = notFolder + QStringLiteral("/x");
+    }
     const QByteArray nameBefore = CurName14();
+    const QStringList entries = QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
     PresetFileBtn btn;
     MsgLog log;
     Chooser chooser;
-    chooser.answers << notFolder + QStringLiteral("/x");
-    entry(btn, single ? SaveSingle : SaveAll)->trigger();
-    if (!single)
-        btn.SaveAllPresetFile();
+    chooser.answers << path;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (full) {
+            limit = std::make_unique<FileSizeLimit>(old.size() / 2);
+            QVERIFY(limit->IsActive());
+        }
+        entry(btn, single ? SaveSingle : SaveAll)->trigger();
+        if (!single)
+            btn.SaveAllPresetFile();
+    }
     QCOMPARE(log.messages, QStringList{ single ? msg("另存为电脑上场景保存错误！", MsgKind_Error) : msg("保存整机场景错误！", MsgKind_Error) });
     QCOMPARE(CurName14(), nameBefore);
     QCOMPARE(FlagsText(), single ? QString() : QStringLiteral("readAll"));
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+    if (full) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+    }
 }
 
 void TstPresetMenu::localeCodecStays()

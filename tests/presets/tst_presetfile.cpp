@@ -1,4 +1,5 @@
 #include "presetfile.h"
+#include "fileconditions.h"
 #include "wholeimage.h"
 
 #include "conversions.h"
@@ -15,6 +16,7 @@
 #include <QtTest>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -648,22 +650,39 @@ void TstPresetFile::nonAsciiFileName()
 void TstPresetFile::saveFailures_data()
 {
     QTest::addColumn<QString>("kind");
-    // The first three fail for root too, so CI, which runs as root, sees a
-    // failing save.
-    QTest::newRow("folder missing") << QStringLiteral("missing");
-    QTest::newRow("target is a folder") << QStringLiteral("folder");
-    QTest::newRow("parent is a file") << QStringLiteral("parentfile");
-    QTest::newRow("read-only folder") << QStringLiteral("readonly");
+    QTest::addColumn<bool>("single");
+    // All but the read-only folder fail for root too, so CI, which runs as
+    // root, sees a failing save.
+    QTest::newRow("folder missing") << QStringLiteral("missing") << false;
+    QTest::newRow("target is a folder") << QStringLiteral("folder") << false;
+    QTest::newRow("parent is a file") << QStringLiteral("parentfile") << false;
+    QTest::newRow("read-only folder") << QStringLiteral("readonly") << false;
+    // A full disk or quota. The single file fits in the write buffer, so
+    // its write fails only when the buffer is flushed.
+    QTest::newRow("file-size limit, single") << QStringLiteral("limit") << true;
+    QTest::newRow("file-size limit, complete") << QStringLiteral("limit") << false;
 }
 
 void TstPresetFile::saveFailures()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, single);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QByteArray old("old preset");
-    QString path = dir.filePath(QStringLiteral("p.tqda"));
-    if (kind == QLatin1String("missing")) {
+    QByteArray old("old preset");
+    QString path = dir.filePath(single ? QStringLiteral("p.tqds") : QStringLiteral("p.tqda"));
+    PresetFileInfo info;
+    std::unique_ptr<FileSizeLimit> limit;
+    if (kind == QLatin1String("limit")) {
+        // An old file longer than the limit: the new one would replace it
+        // cut short.
+        QVERIFY(info.SavePresetFile(path, single));
+        old = ReadFile(path);
+        QVERIFY(old.size() > 4096);
+        RandomImage(3);
+        limit = std::make_unique<FileSizeLimit>(4096);
+        QVERIFY(limit->IsActive());
+    } else if (kind == QLatin1String("missing")) {
         path = dir.filePath(QStringLiteral("nowhere/p.tqda"));
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("p.tqda")));
@@ -679,8 +698,8 @@ void TstPresetFile::saveFailures()
     }
     const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    PresetFileInfo info;
-    const bool saved = info.SavePresetFile(path, false);
+    const bool saved = info.SavePresetFile(path, single);
+    limit.reset();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
@@ -688,7 +707,7 @@ void TstPresetFile::saveFailures()
         QCOMPARE(ReadFile(dir.filePath(QStringLiteral("p.tqda/inside"))), old);
     else if (kind == QLatin1String("parentfile"))
         QCOMPARE(ReadFile(dir.filePath(QStringLiteral("presets"))), old);
-    else if (kind == QLatin1String("readonly"))
+    else if (kind == QLatin1String("readonly") || kind == QLatin1String("limit"))
         QCOMPARE(ReadFile(path), old);
 }
 
