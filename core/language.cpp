@@ -37,7 +37,11 @@ void ApplyStartupLanguage(const QLocale &system)
 {
     {
         QSettings settings(g_SettingsOrg, g_AppSetting);
-        g_Language = settings.value(g_KeyLang, 0).toInt();
+        bool number = false;
+        const int stored = settings.value(g_KeyLang, 0).toInt(&number);
+        // Anything else shows Chinese; taken as such, no screen reads it
+        // as a third language.
+        g_Language = number && stored >= 0 && stored <= 2 ? stored : 2;
     }
     SetLanguage *lang = SetLanguage::instance();
     if (g_Language == 0) {
@@ -47,4 +51,9 @@ void ApplyStartupLanguage(const QLocale &system)
     } else if (g_Language == 1) {
         lang->setLanguage(1);
     }
+}
+
+bool IsEnglishUi()
+{
+    return g_Language == 1;
 }

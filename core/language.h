@@ -24,6 +24,11 @@ private:
 };
 
 // The language at start-up: reads "Lang" of ("TQ VX-9", "Setting") into
-// g_Language and applies it; 0 follows the given system locale and writes
-// nothing back.
+// g_Language and applies it; 0 follows the given system locale, and any
+// value but 0, 1 and 2 is taken as 2. Nothing is written back.
 void ApplyStartupLanguage(const QLocale &system = QLocale::system());
+
+// Whether the interface is English. Only 1 loads the English translation;
+// every other value leaves the Chinese source texts, and the pictures that
+// carry captions go with the texts.
+bool IsEnglishUi();

@@ -53,7 +53,12 @@ void TstStartup::language_data()
     QTest::newRow("auto, English system") << QVariant(0) << int(QLocale::English) << 1 << true;
     QTest::newRow("English") << QVariant(1) << int(QLocale::Chinese) << 1 << true;
     QTest::newRow("Chinese") << QVariant(2) << int(QLocale::English) << 2 << false;
-    QTest::newRow("out of range acts as Chinese") << QVariant(7) << int(QLocale::English) << 7 << false;
+    // Any other value acts as Chinese and is taken as such.
+    QTest::newRow("-1 is Chinese") << QVariant(-1) << int(QLocale::English) << 2 << false;
+    QTest::newRow("3 is Chinese") << QVariant(3) << int(QLocale::English) << 2 << false;
+    QTest::newRow("7 is Chinese") << QVariant(7) << int(QLocale::English) << 2 << false;
+    QTest::newRow("text is Chinese") << QVariant(QStringLiteral("abc")) << int(QLocale::English) << 2 << false;
+    QTest::newRow("empty is Chinese") << QVariant(QString()) << int(QLocale::German) << 2 << false;
 }
 
 void TstStartup::language()
@@ -69,6 +74,7 @@ void TstStartup::language()
     }
     ApplyStartupLanguage(QLocale(QLocale::Language(system)));
     QCOMPARE(g_Language, expectedLanguage);
+    QCOMPARE(SetLanguage::instance()->language(), expectedLanguage);
     QCOMPARE(lang("前左全频"), english ? QStringLiteral("FL-Full") : QString::fromUtf8("前左全频"));
     // Nothing is written back.
     QSettings s(g_SettingsOrg, g_AppSetting);
