@@ -5,6 +5,8 @@
 #include <QTranslator>
 
 // The language switch. Every screen retranslates itself on LanguageChaned().
+// English loads the program's translation; Chinese, its source language,
+// loads the toolkit's own Chinese (file dialogs, standard buttons) instead.
 class SetLanguage : public QObject
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ signals:
 private:
     SetLanguage();
     QTranslator *m_translator;
+    QTranslator *m_toolkitTranslator;
+    bool m_toolkitLoaded = false;
     int m_language = 0;
 };
 

@@ -4,6 +4,12 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,6 +28,7 @@ private slots:
     void sameLanguageTwiceIsSilent();
     void englishBackToChinese();
     void englishNeedsItsTranslation();
+    void toolkitTextsFollowTheLanguage();
     void themeUnknownIdChangesNothing();
     void themeDefault();
 
@@ -107,6 +114,39 @@ void TstStartup::englishNeedsItsTranslation()
     QVERIFY(QFile::exists(QStringLiteral(":/Language/QT_English.qm")));
     QTranslator probe;
     QVERIFY(probe.load(QStringLiteral(":/Language/QT_English.qm")));
+}
+
+// The toolkit's own dialogs and buttons speak the interface language too:
+// the range warning's button, the preset file dialog, standard buttons.
+void TstStartup::toolkitTextsFollowTheLanguage()
+{
+    if (!QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+        QSKIP("Qt's own Chinese translation (qttranslations5-l10n) is not installed");
+    SetLanguage *language = SetLanguage::instance();
+    language->setLanguage(1);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), QStringLiteral("x"), QMessageBox::Yes);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto *lookIn = files.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    const auto texts = [&] {
+        return QStringList { box.button(QMessageBox::Yes)->text(), buttons.button(QDialogButtonBox::Cancel)->text(),
+                             lookIn->text() };
+    };
+    const QStringList english { QStringLiteral("&Yes"), QStringLiteral("Cancel"), QStringLiteral("Look in:") };
+    const QStringList chinese { QStringLiteral("是(&Y)"), QStringLiteral("取消"), QStringLiteral("查找范围：") };
+    QCOMPARE(texts(), english);
+
+    language->setLanguage(2);
+    QTRY_COMPARE(texts(), chinese);
+    language->setLanguage(1);
+    QTRY_COMPARE(texts(), english);
+    language->setLanguage(2);
+    QTRY_COMPARE(texts(), chinese);
+    // A dialog made afterwards starts in the language.
+    QCOMPARE(QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::Yes).button(QMessageBox::Yes)->text(),
+             chinese.at(0));
 }
 
 void TstStartup::themeUnknownIdChangesNothing()
