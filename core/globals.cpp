@@ -45,6 +45,7 @@ const QString SpinFocusOutStyle = QStringLiteral("background:transparent");
 const int g_ThemeIndex = 0;
 int g_Language = 0;
 
+const QString g_CodeGroup = QStringLiteral("Setting");
 const QString g_KeyResetCode = QStringLiteral("FactoryResetCode");
 const QString g_DefResetCode = QStringLiteral("471952");
 const QString g_KeyUnlockCode = QStringLiteral("UnlockCode");

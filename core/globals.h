@@ -51,8 +51,10 @@ extern int g_Language;     // 0 automatic, 1 English, 2 Chinese
 enum ThemeSubPath { THEME_PUBLIC = 0, THEME_OUTPUT = 1, THEME_INPUTMUSIC = 2, THEME_BUTTON = 3 };
 
 // Access codes of the factory reset and of the device unlock, read from
-// ("TQ VX-9", "Setting"); the defaults apply while a key is missing. Neither
-// value is ever written, logged or shown by the program.
+// ("TQ VX-9", "Setting"), in its group g_CodeGroup or at its top level; the
+// defaults apply while a key is missing. Neither value is ever written,
+// logged or shown by the program.
+extern const QString g_CodeGroup;
 extern const QString g_KeyResetCode;
 extern const QString g_DefResetCode;
 extern const QString g_KeyUnlockCode;

@@ -2,17 +2,22 @@
 #include "globals.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QSettings>
 
 SetLanguage::SetLanguage()
     : QObject(nullptr)
     , m_translator(new QTranslator)
+    , m_toolkitTranslator(new QTranslator)
 {
+    // Debian's qttranslations5-l10n; without it the toolkit's texts stay English.
+    m_toolkitLoaded = m_toolkitTranslator->load(QStringLiteral("qtbase_zh_CN"),
+                                                QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 }
 
 SetLanguage *SetLanguage::instance()
 {
-    // Lives until exit, like the translator it owns.
+    // Lives until exit, like the translators it owns.
     static SetLanguage *const self = new SetLanguage;
     return self;
 }
@@ -26,8 +31,15 @@ void SetLanguage::setLanguage(int language)
         if (!m_translator->load(QStringLiteral(":/Language/QT_English.qm")))
             return;
         QCoreApplication::installTranslator(m_translator);
+        // The toolkit's source texts are English.
+        QCoreApplication::removeTranslator(m_toolkitTranslator);
     } else {
         QCoreApplication::removeTranslator(m_translator);
+        if (m_toolkitLoaded) {
+            // Installing adds to a list: once only.
+            QCoreApplication::removeTranslator(m_toolkitTranslator);
+            QCoreApplication::installTranslator(m_toolkitTranslator);
+        }
     }
     m_language = language;
     emit LanguageChaned();
@@ -37,14 +49,19 @@ void ApplyStartupLanguage(const QLocale &system)
 {
     {
         QSettings settings(g_SettingsOrg, g_AppSetting);
-        g_Language = settings.value(g_KeyLang, 0).toInt();
+        bool number = false;
+        const int stored = settings.value(g_KeyLang, 0).toInt(&number);
+        // Anything else shows Chinese; taken as such, no screen reads it
+        // as a third language.
+        g_Language = number && stored >= 0 && stored <= 2 ? stored : 2;
     }
-    SetLanguage *lang = SetLanguage::instance();
-    if (g_Language == 0) {
+    if (g_Language == 0)
         g_Language = system.language() == QLocale::Chinese ? 2 : 1;
-        if (g_Language == 1)
-            lang->setLanguage(1);
-    } else if (g_Language == 1) {
-        lang->setLanguage(1);
-    }
+    // Chinese too: the program's texts need nothing, the toolkit's do.
+    SetLanguage::instance()->setLanguage(g_Language);
+}
+
+bool IsEnglishUi()
+{
+    return g_Language == 1;
 }

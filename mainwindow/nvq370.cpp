@@ -307,7 +307,7 @@ void NVQ370::LoadHexSettings()
 void NVQ370::InitEQButtonPics()
 {
     QString folder = g_ThemePath + QStringLiteral("ByPass/");
-    if (g_Language == 2)
+    if (!IsEnglishUi())
         folder += QStringLiteral("CH/");
     ui->QBtn_EQ_Bypass->setPixmaps(folder + QStringLiteral("No_EQ_ALLBY_Normal"), folder + QStringLiteral("No_EQ_ALLBY_Focus"),
                                    folder + QStringLiteral("Sel_AllBY_Normal"), folder + QStringLiteral("Sel_EQ_ALLBY_Focus"));
@@ -325,7 +325,7 @@ void NVQ370::paintEvent(QPaintEvent *)
     // The background carries the panels' captions in the language shown.
     // Decoded once per theme and language: the picture cache is kept tiny,
     // and decoding it on every paint made each slider step ~10 ms late.
-    const QString face = g_ThemePath + (g_Language == 2 ? QStringLiteral("Face/CH_Main") : QStringLiteral("Face/EN_Main"));
+    const QString face = g_ThemePath + (IsEnglishUi() ? QStringLiteral("Face/EN_Main") : QStringLiteral("Face/CH_Main"));
     if (face != m_FacePath) {
         m_Face = QPixmap(face);
         m_FacePath = face;

@@ -31,7 +31,7 @@ void AboutDlg::InitDlg()
     ui->QWidget_Title_Label->hide();
     ui->QB_CloseDlg->hide();
     // The Chinese titles are shorter; the grid moves in to keep the pair centred.
-    ui->gridLayout->setContentsMargins(g_Language == 2 ? 20 : 0, 0, 0, 0);
+    ui->gridLayout->setContentsMargins(IsEnglishUi() ? 0 : 20, 0, 0, 0);
     ui->QLabel_About_softwareVersion->setText(g_PcVersion);
     ShowDeviceVersion();
 }

@@ -10,13 +10,18 @@ namespace {
 QString storedCode(const QString &key, const QString &fallback)
 {
     const QSettings settings(g_SettingsOrg, g_AppSetting);
-    if (!settings.contains(key))
+    // Users write the codes under [Setting] of Setting.conf, as the README
+    // shows; a code at the file's top level ([General]) is taken as well.
+    QString name = g_CodeGroup + QLatin1Char('/') + key;
+    if (!settings.contains(name))
+        name = key;
+    if (!settings.contains(name))
         return fallback;
-    const QString code = settings.value(key).toString();
+    const QString code = settings.value(name).toString();
     if (IsAccessCode(code))
         return code;
     // The key only: the value is a secret even when it is unusable.
-    qWarning("setting %s is not six letters or digits; the default applies", qPrintable(key));
+    qWarning("setting %s is not six letters or digits; the default applies", qPrintable(name));
     return fallback;
 }
 

@@ -23,6 +23,9 @@ NoPowerFrom::NoPowerFrom(QWidget *parent)
     RetranslateUi();
     ui->QLabel_UnlinkUSB->hide();
     ui->labelModel->setClickable(true);
+    // A code typed where others can see the screen stays unread, as in the
+    // factory-reset dialog.
+    ui->PWDlineEdit->setEchoMode(QLineEdit::Password);
     m_pTimer->setInterval(1000);
     connect(m_pTimer, &QTimer::timeout, this, &NoPowerFrom::SLOT_CountDown_Func);
     connect(ui->PWDlineEdit, &QLineEdit::textChanged, this, &NoPowerFrom::SLOT_CheckPWDEdit);

@@ -65,7 +65,7 @@ void OptionsMenuBtn::popupmenu()
 void OptionsMenuBtn::On_Open_Language_Dlg()
 {
     const int previous = g_Language;
-    const int next = g_Language == 2 ? 1 : 2;
+    const int next = IsEnglishUi() ? 2 : 1;
     // Screens read g_Language while they retranslate on the switch's signal.
     g_Language = next;
     SetLanguage *language = SetLanguage::instance();

@@ -15,7 +15,7 @@ jobs=$(nproc)
 
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-    qtbase5-dev qttools5-dev qttools5-dev-tools
+    qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libudev-dev
     dpkg-dev file lintian
     fonts-wqy-microhei fonts-liberation2

@@ -6,6 +6,7 @@
 #include "nvq370.h"
 
 #include "globals.h"
+#include "language.h"
 
 #include <QSignalBlocker>
 
@@ -143,7 +144,7 @@ int DelayDlg::shownChannel() const
 void DelayDlg::SetLanguagePics()
 {
     const QString output = g_ThemePath + QStringLiteral("Output/");
-    if (g_Language == 2)
+    if (!IsEnglishUi())
         ui->QBtn_Phase->setPixmaps(output + QStringLiteral("CH_Pol_Normal"), output + QStringLiteral("CH_Pol_Focus"),
                                    output + QStringLiteral("Sel_CH_Pol_Normal"),
                                    output + QStringLiteral("Sel_CH_Pol_Normal"));

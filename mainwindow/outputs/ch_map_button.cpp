@@ -4,6 +4,7 @@
 
 #include "deviceimage.h"
 #include "globals.h"
+#include "language.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -43,7 +44,6 @@ namespace {
 };
 
 enum Level { Tweeter, Midrange, Woofer, MidTweeter, MidWoofer, Full };
-bool english() { return g_Language == 1; }
 }
 
 CH_Map_Button::CH_Map_Button(QWidget *parent)
@@ -118,8 +118,8 @@ void CH_Map_Button::InitMenu(bool connectClick)
     for (int t = SPK_L_SUB; t <= SPK_SUB; ++t)
         add(m_sub, t, m_typeNames.at(t));
 
-    m_menu->setStyleSheet(english() ? QStringLiteral("font-size:9px;min-width:103px;")
-                                    : QStringLiteral("font-size:12px;min-width:103px;"));
+    m_menu->setStyleSheet(IsEnglishUi() ? QStringLiteral("font-size:9px;min-width:103px;")
+                                        : QStringLiteral("font-size:12px;min-width:103px;"));
     connect(m_menu, &QMenu::triggered, this, &CH_Map_Button::CH_Map_Changed);
     if (connectClick)
         connect(this, &QPushButton::clicked, this, &CH_Map_Button::popupmenu);
@@ -150,7 +150,7 @@ void CH_Map_Button::UpdateText()
     const int stored = ImageEdit::SpeakerType(m_channel);
     const int t = stored >= 0 && stored < TypeCount ? stored : 0;
     m_curType = t;
-    setStyleSheet(english() ? QStringLiteral("font-size:10px;") : QStringLiteral("font-size:12px;"));
+    setStyleSheet(IsEnglishUi() ? QStringLiteral("font-size:10px;") : QStringLiteral("font-size:12px;"));
     setText(m_typeNames.at(t));
 }
 

@@ -5,14 +5,13 @@
 
 #include "deviceimage.h"
 #include "globals.h"
+#include "language.h"
 #include "mypushbutton.h"
 #include "numspin.h"
 #include "nvq370.h"
 #include "pixmapslider.h"
 
 namespace {
-bool english() { return g_Language == 1; }
-
 QString outputPicture(const char *name)
 {
     return g_ThemeSubPaths[THEME_OUTPUT] + QLatin1String(name);
@@ -44,7 +43,7 @@ NumSpin *CH_OutRoute::DelaySpin() const { return ui->QSpin_CH_Delay; }
 
 void CH_OutRoute::setPhasePictures()
 {
-    if (english())
+    if (IsEnglishUi())
         ui->QCH_B_Pharse->setPixmaps(outputPicture("EN_Pol_Normal"), outputPicture("EN_Pol_Focus"),
                                      outputPicture("EN_Sel_Pol_Normal"), outputPicture("EN_Sel_Pol_Normal"));
     else
@@ -82,7 +81,7 @@ bool CH_OutRoute::isCurrent() const
 
 QString CH_OutRoute::TypeButtonStyle(bool selected)
 {
-    const QString size = english() ? QStringLiteral("10px") : QStringLiteral("12px");
+    const QString size = IsEnglishUi() ? QStringLiteral("10px") : QStringLiteral("12px");
     if (selected)
         return QStringLiteral("QPushButton#QB_CH_TypeName{border:none;background:url(:/Theme/Default/Output/CH_Map_Sel);"
                               "color:#000;font-size:%1;}    "

@@ -2,6 +2,7 @@
 #include "ui_msg_linkch_dlg.h"
 
 #include "globals.h"
+#include "language.h"
 
 #include <QMouseEvent>
 
@@ -14,7 +15,7 @@ Msg_LinkCH_Dlg::Msg_LinkCH_Dlg(QWidget *parent)
     ui->QWidget_Title_Label->hide();
     ui->QB_CloseDlg->hide();
     // The English directions are longer than their buttons at the usual size.
-    if (g_Language == 1) {
+    if (IsEnglishUi()) {
         for (QPushButton *b : { ui->QRB_LeftToRight, ui->QRB_RightToLeft }) {
             QFont f = b->font();
             f.setPixelSize(11);

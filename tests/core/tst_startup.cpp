@@ -4,6 +4,12 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QtTest>
@@ -22,6 +28,7 @@ private slots:
     void sameLanguageTwiceIsSilent();
     void englishBackToChinese();
     void englishNeedsItsTranslation();
+    void toolkitTextsFollowTheLanguage();
     void themeUnknownIdChangesNothing();
     void themeDefault();
 
@@ -53,7 +60,12 @@ void TstStartup::language_data()
     QTest::newRow("auto, English system") << QVariant(0) << int(QLocale::English) << 1 << true;
     QTest::newRow("English") << QVariant(1) << int(QLocale::Chinese) << 1 << true;
     QTest::newRow("Chinese") << QVariant(2) << int(QLocale::English) << 2 << false;
-    QTest::newRow("out of range acts as Chinese") << QVariant(7) << int(QLocale::English) << 7 << false;
+    // Any other value acts as Chinese and is taken as such.
+    QTest::newRow("-1 is Chinese") << QVariant(-1) << int(QLocale::English) << 2 << false;
+    QTest::newRow("3 is Chinese") << QVariant(3) << int(QLocale::English) << 2 << false;
+    QTest::newRow("7 is Chinese") << QVariant(7) << int(QLocale::English) << 2 << false;
+    QTest::newRow("text is Chinese") << QVariant(QStringLiteral("abc")) << int(QLocale::English) << 2 << false;
+    QTest::newRow("empty is Chinese") << QVariant(QString()) << int(QLocale::German) << 2 << false;
 }
 
 void TstStartup::language()
@@ -69,6 +81,7 @@ void TstStartup::language()
     }
     ApplyStartupLanguage(QLocale(QLocale::Language(system)));
     QCOMPARE(g_Language, expectedLanguage);
+    QCOMPARE(SetLanguage::instance()->language(), expectedLanguage);
     QCOMPARE(lang("前左全频"), english ? QStringLiteral("FL-Full") : QString::fromUtf8("前左全频"));
     // Nothing is written back.
     QSettings s(g_SettingsOrg, g_AppSetting);
@@ -101,6 +114,39 @@ void TstStartup::englishNeedsItsTranslation()
     QVERIFY(QFile::exists(QStringLiteral(":/Language/QT_English.qm")));
     QTranslator probe;
     QVERIFY(probe.load(QStringLiteral(":/Language/QT_English.qm")));
+}
+
+// The toolkit's own dialogs and buttons speak the interface language too:
+// the range warning's button, the preset file dialog, standard buttons.
+void TstStartup::toolkitTextsFollowTheLanguage()
+{
+    if (!QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_zh_CN.qm")))
+        QSKIP("Qt's own Chinese translation (qttranslations5-l10n) is not installed");
+    SetLanguage *language = SetLanguage::instance();
+    language->setLanguage(1);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), QStringLiteral("x"), QMessageBox::Yes);
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto *lookIn = files.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    QVERIFY(lookIn);
+    const auto texts = [&] {
+        return QStringList { box.button(QMessageBox::Yes)->text(), buttons.button(QDialogButtonBox::Cancel)->text(),
+                             lookIn->text() };
+    };
+    const QStringList english { QStringLiteral("&Yes"), QStringLiteral("Cancel"), QStringLiteral("Look in:") };
+    const QStringList chinese { QStringLiteral("是(&Y)"), QStringLiteral("取消"), QStringLiteral("查找范围：") };
+    QCOMPARE(texts(), english);
+
+    language->setLanguage(2);
+    QTRY_COMPARE(texts(), chinese);
+    language->setLanguage(1);
+    QTRY_COMPARE(texts(), english);
+    language->setLanguage(2);
+    QTRY_COMPARE(texts(), chinese);
+    // A dialog made afterwards starts in the language.
+    QCOMPARE(QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::Yes).button(QMessageBox::Yes)->text(),
+             chinese.at(0));
 }
 
 void TstStartup::themeUnknownIdChangesNothing()

@@ -10,6 +10,7 @@
 #include "ui_singledelayform.h"
 
 #include "globals.h"
+#include "language.h"
 #include "imageedit.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ class PanelHost : public QWidget
 {
 public:
     PanelHost()
-        : m_face(g_ThemePath + (g_Language == 2 ? QStringLiteral("Face/CH_Main") : QStringLiteral("Face/EN_Main")))
+        : m_face(g_ThemePath + (IsEnglishUi() ? QStringLiteral("Face/EN_Main") : QStringLiteral("Face/CH_Main")))
     {
         setFixedSize(221, 400);
     }

@@ -31,7 +31,7 @@ public:
     EQArea()
     {
         setFixedSize(1280, 730);
-        m_background.load(g_ThemePath + (g_Language == 2 ? QLatin1String("Face/CH_Main") : QLatin1String("Face/EN_Main")));
+        m_background.load(g_ThemePath + (IsEnglishUi() ? QLatin1String("Face/EN_Main") : QLatin1String("Face/CH_Main")));
         graph = new CCFStatic(this);
         graph->setGeometry(222, 160, 1052, 291);
         graph->SetupGraph(graph->geometry(), 4, g_CurChannel);

@@ -12,6 +12,7 @@
 #include "conversions.h"
 #include "deviceimage.h"
 #include "globals.h"
+#include "language.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +36,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const QString face = g_ThemePath + (g_Language == 2 || g_Language == 0 ? "Face/CH_Main" : "Face/EN_Main");
+        const QString face = g_ThemePath + (IsEnglishUi() ? "Face/EN_Main" : "Face/CH_Main");
         const QPixmap whole = QPixmap(face).scaled(1280, 730);
         if (whole.isNull())
             p.fillRect(rect(), QColor("#2a2a28"));

@@ -40,7 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QString face = g_Language == 2 ? QStringLiteral("Face/CH_Main") : QStringLiteral("Face/EN_Main");
+        const QString face = IsEnglishUi() ? QStringLiteral("Face/EN_Main") : QStringLiteral("Face/CH_Main");
         QPainter(this).drawPixmap(rect(), QPixmap(g_ThemePath + face));
     }
 };

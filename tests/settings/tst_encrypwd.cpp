@@ -2,11 +2,15 @@
 
 #include "accesscode.h"
 #include "encrypwd_dlg.h"
+#include "nopowerfrom.h"
+#include "settingsimage.h"
 
 #include "resources.h"
 #include "theme.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +32,8 @@ private slots:
     void keysActAlike_data();
     void keysActAlike();
     void codesStaySecret();
+    void readmeRecipeChangesTheCode_data();
+    void readmeRecipeChangesTheCode();
     void keyStatusSlots();
 };
 
@@ -246,6 +252,91 @@ void TstEncryPwd::codesStaySecret()
     QCOMPARE(FactoryResetCode(), g_DefResetCode);
     QCOMPARE(UnlockCode(), g_DefUnlockCode);
     QVERIFY(QSettings(g_SettingsOrg, g_AppSetting).allKeys().isEmpty());
+}
+
+// Setting.conf written by hand as the README shows it, under [Setting]; a
+// code at the file's top level ([General]) is taken too.
+void TstEncryPwd::readmeRecipeChangesTheCode_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("unlock");      // which code the file sets
+    QTest::addColumn<QString>("code");     // the code in force afterwards
+    QTest::addColumn<bool>("warned");      // an unusable value, named by its key
+
+    QTest::newRow("README, reset code") << QByteArray("[Setting]\nFactoryResetCode=Ab12Cd\n") << false << "Ab12Cd"
+                                        << false;
+    QTest::newRow("README, unlock code") << QByteArray("[Setting]\nUnlockCode=Lk9Lk9\n") << true << "Lk9Lk9" << false;
+    QTest::newRow("both, with the language") << QByteArray("[General]\nLang=2\n\n[Setting]\nFactoryResetCode=Ab12Cd\n"
+                                                           "UnlockCode=Lk9Lk9\n")
+                                             << true << "Lk9Lk9" << false;
+    QTest::newRow("top level") << QByteArray("[General]\nFactoryResetCode=Zz9Zz9\n") << false << "Zz9Zz9" << false;
+    QTest::newRow("README's section wins") << QByteArray("[General]\nFactoryResetCode=Zz9Zz9\n\n[Setting]\n"
+                                                         "FactoryResetCode=Ab12Cd\n")
+                                           << false << "Ab12Cd" << false;
+    QTest::newRow("README, unusable: the default") << QByteArray("[Setting]\nFactoryResetCode=Ab12C\n") << false
+                                                   << g_DefResetCode << true;
+}
+
+void TstEncryPwd::readmeRecipeChangesTheCode()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, unlock);
+    QFETCH(QString, code);
+    QFETCH(bool, warned);
+
+    // ~/.config/TQ VX-9/Setting.conf, with the test's own config folder.
+    const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/TQ VX-9/Setting.conf");
+    QCOMPARE(QSettings(g_SettingsOrg, g_AppSetting).fileName(), path);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile conf(path);
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(conf.write(file), qint64(file.size()));
+    }
+    g_logged.clear();
+    g_previousHandler = qInstallMessageHandler(keepLog);
+    const QString inForce = unlock ? UnlockCode() : FactoryResetCode();
+    qInstallMessageHandler(g_previousHandler);
+    QCOMPARE(inForce, code);
+    if (warned) {
+        QCOMPARE(g_logged.size(), 1);
+        QVERIFY2(g_logged.at(0).contains(g_KeyResetCode), qPrintable(g_logged.at(0)));
+        QVERIFY2(!g_logged.at(0).contains(QStringLiteral("Ab12C")), qPrintable(g_logged.at(0)));
+    } else {
+        QVERIFY2(g_logged.isEmpty(), qPrintable(g_logged.join('\n')));
+    }
+
+    // The screens take the code in force and refuse the other one.
+    g_USBLinked = 1;
+    const QString defaultCode = unlock ? g_DefUnlockCode : g_DefResetCode;
+    const QString other = code == defaultCode ? QStringLiteral("Qq1Qq1") : defaultCode;
+    if (warned)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(g_KeyResetCode));
+    if (unlock) {
+        {
+            SharedStateLock lock;
+            g_SysData.lock_state = 1;
+        }
+        NoPowerFrom w;
+        auto *edit = w.findChild<QLineEdit *>(QStringLiteral("PWDlineEdit"));
+        edit->setText(other);
+        QCOMPARE(int(SettingsImage::LockState()), 1);
+        edit->setText(code);
+        QCOMPARE(int(SettingsImage::LockState()), 0);
+        QCOMPARE(int(g_ReqUnlock), 1);
+        return;
+    }
+    MsgRecorder msgs;
+    EncryPwd_Dlg dlg;
+    entry(dlg)->setText(other);
+    dlg.on_QB_next_clicked();
+    QCOMPARE(msgs.texts(), QStringList { QStringLiteral("密码错误！") });
+    if (warned)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(g_KeyResetCode));
+    entry(dlg)->setText(code);
+    dlg.on_QB_next_clicked();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QCOMPARE(int(g_ReqFactoryReset), 1);
 }
 
 void TstEncryPwd::keyStatusSlots()

@@ -83,6 +83,7 @@ void TstNoPowerFrom::construction()
     QVERIFY(!w.CountingDown());
     QCOMPARE(w.RemainingSeconds(), 30);
     QCOMPARE(codeEntry(w)->maxLength(), 6);
+    QCOMPARE(codeEntry(w)->echoMode(), QLineEdit::Password);
     QCOMPARE(codeEntry(w)->focusPolicy(), Qt::StrongFocus);
     QVERIFY(codeEntry(w)->text().isEmpty());
 }
@@ -175,6 +176,10 @@ void TstNoPowerFrom::unlock()
     QCOMPARE(int(SettingsImage::LockState()), unlocks ? 0 : 1);
     QCOMPARE(int(g_ReqUnlock), unlocks && linked ? 1 : 0);
     QCOMPARE(edit->text(), unlocks ? QString() : typed.left(6));
+    // Shown as bullets only, like the factory-reset entry.
+    QCOMPARE(edit->displayText().size(), edit->text().size());
+    for (const QChar c : edit->text())
+        QVERIFY2(!edit->displayText().contains(c), qPrintable(edit->displayText()));
     QCOMPARE(w.CountingDown(), counting && !unlocks);
     QCOMPARE(countdownLabel(w)->isHidden(), !counting || unlocks);
     if (unlocks)

@@ -75,6 +75,8 @@ private slots:
     void imageReplacementForgetsTheBypassBackup_data();
     void imageReplacementForgetsTheBypassBackup();
     void languageChangeRepaintsTheWindow();
+    void storedLanguageOutOfRangeLooksChinese_data();
+    void storedLanguageOutOfRangeLooksChinese();
     void namesShowAsPlainText();
     void comboChoiceRightAfterALanguageChange();
     void panelsFollowTheSelectedOutput();
@@ -463,6 +465,33 @@ void TstWindow::languageChangeRepaintsTheWindow()
     emit SetLanguage::instance()->LanguageChaned();
     QTest::qWait(300);
     QVERIFY(watch.painted.contains(m_window->rect()));
+}
+
+void TstWindow::storedLanguageOutOfRangeLooksChinese_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("-1") << QVariant(-1);
+    QTest::newRow("3") << QVariant(3);
+    QTest::newRow("7") << QVariant(7);
+    QTest::newRow("abc") << QVariant(QStringLiteral("abc"));
+}
+
+// Background, pictures and texts all read the language: whatever start-up
+// made of the stored value, the window shows what it shows for Chinese.
+void TstWindow::storedLanguageOutOfRangeLooksChinese()
+{
+    QFETCH(QVariant, stored);
+    const auto startWith = [this](const QVariant &lang) {
+        QSettings(g_SettingsOrg, g_AppSetting).setValue(g_KeyLang, lang);
+        ApplyStartupLanguage(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_window->RetranslateUi();
+        return m_window->grab().toImage();
+    };
+    const QImage chinese = startWith(2);
+    const QImage shown = startWith(stored);
+    QSettings(g_SettingsOrg, g_AppSetting).remove(g_KeyLang);
+    QVERIFY(shown == chinese);
+    QCOMPARE(g_Language, 2);
 }
 
 void TstWindow::namesShowAsPlainText()
