@@ -12,6 +12,8 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // The theme pictures have twins at twice the size for such screens.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     InitDefaultData();
 
     int result;
