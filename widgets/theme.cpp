@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFont>
-#include <QIcon>
+#include <QIcon> // qt_findAtNxFile: the toolkit's own lookup of "@2x" twins
 #include <QRegularExpression>
 
 namespace {

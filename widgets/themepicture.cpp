@@ -1,7 +1,7 @@
 #include "themepicture.h"
 
 #include <QGuiApplication>
-#include <QIcon>
+#include <QIcon> // qt_findAtNxFile: the toolkit's own lookup of "@2x" twins
 #include <QPainter>
 
 QPixmap LoadPicture(const QString &path)
