@@ -11,8 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // High-density screens: the layout scales, and the theme pictures' @2x
+    // twins are drawn at their own pixel ratio.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    // The theme pictures have twins at twice the size for such screens.
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     InitDefaultData();
 
