@@ -11,7 +11,10 @@
 
 int main(int argc, char *argv[])
 {
+    // High-density screens: the layout scales, and the theme pictures' @2x
+    // twins are drawn at their own pixel ratio.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     InitDefaultData();
 
     int result;

@@ -32,6 +32,7 @@
 #include "protocol.h"
 #include "qmsgbox.h"
 #include "sharedstate.h"
+#include "themepicture.h"
 #include "upgradeprocessdlg.h"
 
 #include <QApplication>
@@ -327,7 +328,7 @@ void NVQ370::paintEvent(QPaintEvent *)
     // and decoding it on every paint made each slider step ~10 ms late.
     const QString face = g_ThemePath + (IsEnglishUi() ? QStringLiteral("Face/EN_Main") : QStringLiteral("Face/CH_Main"));
     if (face != m_FacePath) {
-        m_Face = QPixmap(face);
+        m_Face = LoadPicture(face);
         m_FacePath = face;
     }
     QPainter painter(this);

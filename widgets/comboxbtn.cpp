@@ -1,4 +1,5 @@
 #include "comboxbtn.h"
+#include "themepicture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -52,11 +53,11 @@ ComBoxBtn::ComBoxBtn(QWidget *parent)
 
 void ComBoxBtn::setPixmaps(const QString &normal, const QString &hover)
 {
-    m_normal = QPixmap(normal);
-    m_hoverPic = QPixmap(hover);
+    m_normal = LoadPicture(normal);
+    m_hoverPic = LoadPicture(hover);
     // Without a picture the toolkit's own combo box stays as the form sized it.
     if (!m_normal.isNull())
-        setFixedSize(m_normal.size());
+        setFixedSize(PictureSize(m_normal));
     setStyleSheet(QStringLiteral("QComboBox{background:transparent;padding:0;}"));
     update();
 }

@@ -1,4 +1,5 @@
 #include "customdial.h"
+#include "themepicture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -50,18 +51,18 @@ void CustomDial::setValue(int v)
 void CustomDial::setBackground(const QString &path)
 {
     m_backgroundPath = path;
-    m_background = QPixmap(path);
+    m_background = LoadPicture(path);
     if (!m_background.isNull())
-        setFixedSize(m_background.size());
+        setFixedSize(PictureSize(m_background));
     update();
 }
 
 void CustomDial::setPointer(const QString &path)
 {
     m_pointerPath = path;
-    m_pointer = QPixmap(path);
+    m_pointer = LoadPicture(path);
     if (m_backgroundPath.isEmpty() && !m_pointer.isNull())
-        setFixedSize(m_pointer.size());
+        setFixedSize(PictureSize(m_pointer));
     update();
 }
 

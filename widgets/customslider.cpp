@@ -1,6 +1,7 @@
 #include "customslider.h"
 
 #include "heldpress.h"
+#include "themepicture.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -92,21 +93,21 @@ void CustomSlider::setFocusBuddy(QWidget *buddy, bool use)
 
 void CustomSlider::setGroovePixmaps(const QString &groove, const QString &fill)
 {
-    m_groove = groove.isEmpty() ? QPixmap() : QPixmap(groove);
-    m_fill = fill.isEmpty() ? QPixmap() : QPixmap(fill);
+    m_groove = LoadPicture(groove);
+    m_fill = LoadPicture(fill);
     // A missing groove keeps the size the owner gave.
     if (!m_groove.isNull()) {
-        m_rect = QRect(QPoint(0, 0), m_groove.size());
-        setFixedSize(m_groove.size());
+        m_rect = QRect(QPoint(0, 0), PictureSize(m_groove));
+        setFixedSize(m_rect.size());
     }
     update();
 }
 
 void CustomSlider::setHandlePixmaps(const QString &handle, const QString &second)
 {
-    m_handle = handle.isEmpty() ? QPixmap() : QPixmap(handle);
+    m_handle = LoadPicture(handle);
     // Loaded for the owner's sake; only the first handle is ever drawn.
-    m_second = second.isEmpty() ? QPixmap() : QPixmap(second);
+    m_second = LoadPicture(second);
     update();
 }
 
@@ -115,7 +116,7 @@ int CustomSlider::handleLeft(int value) const
     // The handle travels over the groove less its own width, so that it
     // stays inside the widget at the maximum.
     const qint64 range = qint64(maximum()) - minimum();
-    const qint64 travel = qMax(0, m_rect.width() - m_handle.width());
+    const qint64 travel = qMax(0, m_rect.width() - PictureSize(m_handle).width());
     if (range <= 0)
         return 0;
     const qint64 v = qBound<qint64>(minimum(), value, maximum()) - minimum();
@@ -127,7 +128,7 @@ int CustomSlider::valueAt(int x) const
     // The smallest value whose handle sits at or right of x: both ends stay
     // reachable when several values share a pixel.
     const qint64 range = qint64(maximum()) - minimum();
-    const qint64 travel = qMax(0, m_rect.width() - m_handle.width());
+    const qint64 travel = qMax(0, m_rect.width() - PictureSize(m_handle).width());
     if (range <= 0 || travel <= 0)
         return minimum();
     const qint64 at = qBound<qint64>(0, x, travel);
@@ -136,7 +137,7 @@ int CustomSlider::valueAt(int x) const
 
 QRect CustomSlider::handleRect(int value) const
 {
-    return QRect(handleLeft(value), 0, m_handle.width(), m_handle.height());
+    return QRect(QPoint(handleLeft(value), 0), PictureSize(m_handle));
 }
 
 bool CustomSlider::drawable() const
@@ -155,7 +156,7 @@ void CustomSlider::paintEvent(QPaintEvent *)
     const int m = handleLeft(value());
     if (m > 0 && !m_fill.isNull()) {
         const QRect part(0, 0, m, m_rect.height());
-        painter.drawPixmap(part, m_fill, part);
+        DrawPicturePart(painter, part, m_fill);
     }
     if (!m_handle.isNull())
         painter.drawPixmap(m, 0, m_handle);

@@ -1,15 +1,9 @@
 #include "mypushbutton.h"
+#include "themepicture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
-
-namespace {
-QPixmap load(const QString &path)
-{
-    return path.isEmpty() ? QPixmap() : QPixmap(path);
-}
-} // namespace
 
 myPushButton::myPushButton(QWidget *parent)
     : QPushButton(parent)
@@ -26,21 +20,22 @@ void myPushButton::fixSizeTo(const QPixmap &picture)
     // visible (it then shows its filled text area).
     if (picture.isNull())
         return;
-    resize(picture.size());
-    setMinimumSize(picture.size());
-    setMaximumSize(picture.size());
+    const QSize size = PictureSize(picture);
+    resize(size);
+    setMinimumSize(size);
+    setMaximumSize(size);
 }
 
 void myPushButton::setPixmaps(const QString &normal, const QString &hover, const QString &selected,
                               const QString &selectedHover, const QString &disabled,
                               const QString &disabledSelected)
 {
-    m_normal = load(normal);
-    m_hoverPic = load(hover);
-    m_selectedPic = load(selected);
-    m_selectedHover = selectedHover.isEmpty() ? m_selectedPic : load(selectedHover);
-    m_disabled = load(disabled);
-    m_disabledSelected = load(disabledSelected);
+    m_normal = LoadPicture(normal);
+    m_hoverPic = LoadPicture(hover);
+    m_selectedPic = LoadPicture(selected);
+    m_selectedHover = selectedHover.isEmpty() ? m_selectedPic : LoadPicture(selectedHover);
+    m_disabled = LoadPicture(disabled);
+    m_disabledSelected = LoadPicture(disabledSelected);
     if (m_disabledSelected.isNull() && !m_disabled.isNull())
         m_disabledSelected = m_disabled;
     fixSizeTo(m_normal);
@@ -49,8 +44,8 @@ void myPushButton::setPixmaps(const QString &normal, const QString &hover, const
 
 void myPushButton::setDisabledPixmaps(const QString &disabled, const QString &disabledSelected)
 {
-    m_disabled = load(disabled);
-    m_disabledSelected = load(disabledSelected);
+    m_disabled = LoadPicture(disabled);
+    m_disabledSelected = LoadPicture(disabledSelected);
     if (m_disabledSelected.isNull() && !m_disabled.isNull())
         m_disabledSelected = m_disabled;
     fixSizeTo(m_disabled);
@@ -137,8 +132,9 @@ void myPushButton::paintEvent(QPaintEvent *event)
     m_textRect = QRect(QPoint(m_textLeft, 2 * m_textTop),
                        QPoint(width(), m_textBottom != 0 ? m_textBottom : height()));
     const QPixmap &measure = m_normal.isNull() ? m_disabled : m_normal;
-    m_picX = (width() - measure.width()) / 2;
-    m_picY = (height() - measure.height()) / 2;
+    const QSize measured = PictureSize(measure);
+    m_picX = (width() - measured.width()) / 2;
+    m_picY = (height() - measured.height()) / 2;
 
     QPainter painter(this);
     if (m_normal.isNull() && m_disabled.isNull()) {

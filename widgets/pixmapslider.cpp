@@ -1,4 +1,5 @@
 #include "pixmapslider.h"
+#include "themepicture.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,20 +19,21 @@ PixmapSlider::PixmapSlider(QWidget *parent)
 
 void PixmapSlider::setGroovePixmaps(const QString &back, const QString &fill)
 {
-    m_groove = QPixmap(back);
-    m_fill = QPixmap(fill);
-    m_widgetRect = QRect(0, 0, m_groove.width(), m_groove.height());
-    setFixedSize(m_groove.size());
-    m_vertical = m_groove.height() >= m_groove.width();
+    m_groove = LoadPicture(back);
+    m_fill = LoadPicture(fill);
+    m_widgetRect = QRect(QPoint(0, 0), PictureSize(m_groove));
+    setFixedSize(m_widgetRect.size());
+    m_vertical = m_widgetRect.height() >= m_widgetRect.width();
     update();
 }
 
 void PixmapSlider::setHandlePixmaps(const QString &normal, const QString &focused)
 {
-    m_handle = QPixmap(normal);
-    m_handleFocused = QPixmap(focused);
-    m_handleWidth = m_handle.width();
-    m_handleHeight = m_handle.height();
+    m_handle = LoadPicture(normal);
+    m_handleFocused = LoadPicture(focused);
+    const QSize handle = PictureSize(m_handle);
+    m_handleWidth = handle.width();
+    m_handleHeight = handle.height();
     update();
 }
 
@@ -153,7 +155,7 @@ void PixmapSlider::paintEvent(QPaintEvent *)
         m_handleRect = QRect(centre - m_handleWidth / 2, m_top, m_handleWidth, m_handleHeight);
     }
     if (m_fillRect.isValid())
-        painter.drawPixmap(m_fillRect, m_fill, m_fillRect);
+        DrawPicturePart(painter, m_fillRect, m_fill);
     painter.drawPixmap(m_handleRect, m_focusedLook ? m_handleFocused : m_handle);
 }
 

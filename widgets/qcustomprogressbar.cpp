@@ -46,7 +46,7 @@ void QCustomProgressbar::paintEvent(QPaintEvent *)
     const QRect caption(20, 20, side - 40, side - 40);
 
     painter.setPen(Qt::NoPen);
-    painter.drawPixmap(ring, m_back.pixmap(), ring);
+    DrawPicturePart(painter, ring, m_back.pixmap());
     if (m_angle > 0 && !m_front.pixmap().isNull()) {
         painter.setBrush(QBrush(m_front.pixmap()));
         painter.drawPie(ring, (90 - m_angle) * 16, m_angle * 16);

@@ -1,5 +1,6 @@
 #include "qmsgbox.h"
 #include "msgpresenter.h"
+#include "themepicture.h"
 #include "ui_qmsgbox.h"
 
 #include "globals.h"
@@ -99,7 +100,7 @@ void QMsgBox::initTitleIcon()
     const QString title = kindTitle(m_kind);
     ui->QWidget_Title_Label->setText(title);
     setWindowTitle(title);
-    ui->QMsg_ICON->setPixmap(QPixmap(g_ThemePath + kindPicture(m_kind)));
+    ui->QMsg_ICON->setPixmap(LoadPicture(g_ThemePath + kindPicture(m_kind)));
 }
 
 void QMsgBox::initButtons()

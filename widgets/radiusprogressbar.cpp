@@ -45,7 +45,7 @@ void RadiusProgressBar::paintEvent(QPaintEvent *)
     const int w = frontWidth();
     if (w > 0 && !front.isNull()) {
         const QRect part(0, 0, w, height());
-        painter.drawPixmap(part, front, part);
+        DrawPicturePart(painter, part, front);
     }
     emit showCurPos(text);
 }

@@ -3,6 +3,7 @@
 #include "conversions.h"
 #include "globals.h"
 #include "imageedit.h"
+#include "themepicture.h"
 
 #include <QPainter>
 
@@ -98,7 +99,7 @@ void DelayArrowWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setPen(Qt::NoPen);
-    p.drawPixmap(rect(), QPixmap(g_ThemePath + QStringLiteral("Sound/DelayAllUint")));
+    p.drawPixmap(rect(), LoadPicture(g_ThemePath + QStringLiteral("Sound/DelayAllUint")));
     p.setPen(QColor(QStringLiteral("#fff")));
     p.drawText(QRect(0, 0, width(), 30), Qt::AlignHCenter | Qt::AlignVCenter, typeName());
     const QVector<Line> shown = lines();

@@ -4,6 +4,7 @@
 #include "eqfilter.h"
 #include "globals.h"
 #include "imageedit.h"
+#include "themepicture.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -447,7 +448,7 @@ void CCFStatic::DrawBackground(QPainter &p)
     // Loaded once, when the theme is known; the background is redrawn only
     // when the geometry changes.
     if (m_logo.isNull())
-        m_logo.load(g_ThemeSubPaths[THEME_OUTPUT] + QLatin1String("LOGO"));
+        m_logo = LoadPicture(g_ThemeSubPaths[THEME_OUTPUT] + QLatin1String("LOGO"));
     if (!m_logo.isNull())
         p.drawPixmap(280, 35, m_logo);
 

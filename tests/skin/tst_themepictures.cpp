@@ -12,7 +12,8 @@
 #include <QtTest>
 
 // Every picture of the picture list must be packed under its exact name and
-// size: the sliders and picture buttons take their geometry from it.
+// size: the sliders and picture buttons take their geometry from it. Its
+// twin for high-density screens, "<name>@2x", is exactly twice the size.
 class TstThemePictures : public QObject
 {
     Q_OBJECT
@@ -68,6 +69,16 @@ void TstThemePictures::listed()
     QVERIFY2(!img.isNull(), qPrintable(reader.errorString()));
     QCOMPARE(img.size(), size);
     QVERIFY(img.hasAlphaChannel());
+
+    QString twin = QStringLiteral(":/Theme/") + name;
+    twin.insert(name.endsWith(QLatin1String(".png")) ? twin.size() - 4 : twin.size(), QLatin1String("@2x"));
+    QImageReader twinReader(twin);
+    QCOMPARE(twinReader.format(), QByteArray("png"));
+    const QImage big = twinReader.read();
+    QVERIFY2(!big.isNull(), qPrintable(twin + QStringLiteral(": ") + twinReader.errorString()));
+    QCOMPARE(big.size(), size * 2);
+    QCOMPARE(big.devicePixelRatio(), 2.0);
+    QVERIFY(big.hasAlphaChannel());
 }
 
 // Names and sizes as the screens build them, independent of the list, so a
@@ -224,6 +235,8 @@ void TstThemePictures::generatorRefusesMissingGlyphs()
     QVERIFY2(gen.exitCode() == exitCode, qPrintable(err));
     QVERIFY2(err.contains(message), qPrintable(err));
     QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("out/Default/T.png"))), exitCode == 0);
+    if (exitCode == 0)
+        QCOMPARE(QImage(dir.filePath(QStringLiteral("out/Default/T@2x.png"))).size(), QImage(dir.filePath(QStringLiteral("out/Default/T.png"))).size() * 2);
 }
 
 QTEST_GUILESS_MAIN(TstThemePictures)

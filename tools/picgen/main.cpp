@@ -1,7 +1,9 @@
 // vx9_picgen: draws every theme picture of the picture list, or lays the
 // drawn pictures out on one contact sheet for review.
 //
-//   vx9_picgen LIST OUTDIR             write OUTDIR/<name>.png for every entry
+//   vx9_picgen LIST OUTDIR             write OUTDIR/<name>.png and its twin at
+//                                      twice the size, <name>@2x.png, for
+//                                      every entry
 //   vx9_picgen --sheet LIST DIR OUT    contact sheet of the pictures in DIR
 #include "picgen.h"
 
@@ -9,6 +11,7 @@
 #include <QFontMetrics>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
@@ -20,17 +23,19 @@ int render(const QString &list, const QString &outDir)
 {
     const QVector<PicEntry> entries = readPictureList(list);
     for (const PicEntry &e : entries) {
-        QImage img;
-        try {
-            img = drawPicture(e);
-        } catch (const PicError &err) {
-            throw PicError(QStringLiteral("%1:%2: %3: %4").arg(list).arg(e.line).arg(e.name, QString::fromStdString(err.what())).toStdString());
+        for (int scale : {1, 2}) {
+            QImage img;
+            try {
+                img = drawPicture(e, scale);
+            } catch (const PicError &err) {
+                throw PicError(QStringLiteral("%1:%2: %3: %4").arg(list).arg(e.line).arg(e.name, QString::fromStdString(err.what())).toStdString());
+            }
+            const QString file = outDir + QLatin1Char('/') + outputFileName(e.name, scale);
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QImageWriter w(file, "png");
+            if (!w.write(img))
+                throw PicError(QStringLiteral("cannot write %1: %2").arg(file, w.errorString()).toStdString());
         }
-        const QString file = outDir + QLatin1Char('/') + outputFileName(e.name);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QImageWriter w(file, "png");
-        if (!w.write(img))
-            throw PicError(QStringLiteral("cannot write %1: %2").arg(file, w.errorString()).toStdString());
     }
     return 0;
 }
@@ -55,6 +60,11 @@ int sheet(const QString &list, const QString &dir, const QString &out)
         } else if (img.size() != e.size) {
             label += QStringLiteral("  WRONG SIZE");
         }
+        const QSize twin = QImageReader(dir + QLatin1Char('/') + outputFileName(e.name, 2)).size();
+        if (!twin.isValid())
+            label += QStringLiteral("  MISSING @2x");
+        else if (twin != e.size * 2)
+            label += QStringLiteral("  WRONG @2x SIZE");
         QSize shown = img.size();
         if (shown.width() > 800) {
             shown /= 2;

@@ -38,8 +38,9 @@ struct PicError : std::runtime_error
 QVector<PicEntry> readPictureList(const QString &path);
 
 // The output file of an entry: names carry no extension unless they
-// already end in ".png".
-QString outputFileName(const QString &name);
+// already end in ".png". Scale 2 gives the high-density twin, "<name>@2x.png",
+// which the toolkit finds beside the picture by that name.
+QString outputFileName(const QString &name, int scale = 1);
 
 struct Palette
 {
@@ -49,7 +50,9 @@ struct Palette
 
 Palette paletteFor(const QString &accent);
 
-QImage drawPicture(const PicEntry &e);
+// The picture at its listed size times scale, drawn in the listed size's
+// coordinates (the image carries scale as its device pixel ratio).
+QImage drawPicture(const PicEntry &e, int scale = 1);
 
 // Text drawing that never falls back to another font: every character must
 // be in the chosen font, otherwise PicError names the picture and the

@@ -911,9 +911,10 @@ void drawLogoMark(QPainter &p, const QRectF &r, const Palette &pal, qreal a)
     p.restore();
 }
 
-QString outputFileName(const QString &name)
+QString outputFileName(const QString &name, int scale)
 {
-    return name.endsWith(QLatin1String(".png")) ? name : name + QLatin1String(".png");
+    const QString base = name.endsWith(QLatin1String(".png")) ? name.chopped(4) : name;
+    return scale == 1 ? base + QLatin1String(".png") : QStringLiteral("%1@%2x.png").arg(base).arg(scale);
 }
 
 QVector<PicEntry> readPictureList(const QString &path)
@@ -964,11 +965,12 @@ QVector<PicEntry> readPictureList(const QString &path)
     return out;
 }
 
-QImage drawPicture(const PicEntry &e)
+QImage drawPicture(const PicEntry &e, int scale)
 {
     g_current = e.name;
     const Palette pal = paletteFor(e.get(QStringLiteral("accent"), QStringLiteral("amber")));
-    QImage img(e.size, QImage::Format_ARGB32_Premultiplied);
+    QImage img(e.size * scale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(scale);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);

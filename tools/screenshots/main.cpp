@@ -155,6 +155,10 @@ int main(int argc, char *argv[])
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    // High-density screens as the program takes them (QT_SCALE_FACTOR=2
+    // renders the screens at 200 %).
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     InitDefaultData();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(g_OrgName);
