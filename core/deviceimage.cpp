@@ -292,7 +292,6 @@ void ResetEQLinkOn()
 
 static int notFlat(const GroupData &g, int ch, int group)
 {
-    const SharedStateLock lock;
     if (group == 4) {
         if (ch < 0 || ch >= OUTPUT_COUNT)
             return 0;
@@ -309,9 +308,11 @@ static int notFlat(const GroupData &g, int ch, int group)
 
 int IsEQNotFlat(int ch, int group)
 {
+    const SharedStateLock lock;
     return notFlat(g_CurGroup, ch, group);
 }
 
+// The EQ copies are the UI thread's own.
 int IsSavedEQNotFlat(int ch, int group)
 {
     return notFlat(g_EQSaveGroup, ch, group);

@@ -11,7 +11,8 @@ fi
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build"
-jobs=$(nproc)
+# Parallel jobs for builds and tests; VX9_JOBS=2 on a small machine.
+jobs=${VX9_JOBS:-$(nproc)}
 
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev

@@ -54,6 +54,18 @@ void setDevicePath(const QString &path)
     g_DevicePath = path;
 }
 
+QString devicePath()
+{
+    SharedStateLock lock;
+    return g_DevicePath;
+}
+
+QStringList devicePathList()
+{
+    SharedStateLock lock;
+    return g_DevicePathList;
+}
+
 } // namespace
 
 HidHandle HidCurrentHandle()
@@ -114,10 +126,11 @@ bool CheckSavedPath(const QString &path)
 
 bool SelectFreePath()
 {
-    if (!g_DevicePath.isEmpty() && CheckSavedPath(g_DevicePath))
+    const QString chosen = devicePath();
+    if (!chosen.isEmpty() && CheckSavedPath(chosen))
         return true;
     if (EnumHidDevices()) {
-        for (const QString &path : qAsConst(g_DevicePathList)) {
+        for (const QString &path : devicePathList()) {
             if (CheckSavedPath(path)) {
                 setDevicePath(path);
                 return true;
@@ -130,7 +143,7 @@ bool SelectFreePath()
 
 bool OpenHidDevice()
 {
-    const QString path = g_DevicePath;
+    const QString path = devicePath();
     QString error;
     HidHandle handle = HidOpenExclusive(path, &error);
     if (!handle) {
@@ -158,7 +171,7 @@ bool AutoConnectUSB()
         g_AutoLinked = 1;
         return true;
     }
-    const QStringList paths = g_DevicePathList;
+    const QStringList paths = devicePathList();
     for (const QString &path : paths) {
         if (!CheckSavedPath(path))
             continue;
@@ -192,7 +205,7 @@ void SavePath()
     QSettings settings(g_SettingsOrg, g_AppUSB);
     if (settings.status() != QSettings::NoError)
         return;
-    settings.setValue(g_KeyPath, g_DevicePath);
+    settings.setValue(g_KeyPath, devicePath());
     settings.sync();
 }
 
