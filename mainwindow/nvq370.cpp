@@ -51,6 +51,8 @@
 #include <QWheelEvent>
 #include <QWizard>
 
+#include <utility>
+
 NVQ370 *g_MainWnd = nullptr;
 
 namespace {
@@ -483,6 +485,15 @@ void NVQ370::ShowUnlinkNotice(UnlinkNotice notice)
 {
     if (notice == UnlinkNotice::None || m_bUnlinkNotice)
         return;
+    if (m_bOverlayRun) {
+        // The unlink hid the overlay, but its modal run only returns once
+        // this slot has: a message opened here would keep that run on the
+        // stack, and a device returning meanwhile would start its overlay
+        // inside it. The run shows the message when it has returned.
+        if (m_PendingNotice == UnlinkNotice::None)
+            m_PendingNotice = notice;
+        return;
+    }
     QPointer<NVQ370> self(this);
     m_bUnlinkNotice = true;
     if (notice == UnlinkNotice::UpdateFailed)
@@ -513,7 +524,13 @@ void NVQ370::SLOT_showProcessBar()
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     // Queued signals of the link keep arriving in this loop, the unlink
     // among them.
+    QPointer<NVQ370> self(this);
+    const bool outerRun = std::exchange(m_bOverlayRun, true);
     m_pLoadDisplay->exec();
+    if (!self)
+        return;
+    m_bOverlayRun = outerRun;
+    ShowUnlinkNotice(std::exchange(m_PendingNotice, UnlinkNotice::None));
 }
 
 void NVQ370::SLOT_PresetFile_Func(bool mFlag)
