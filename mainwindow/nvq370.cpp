@@ -618,7 +618,6 @@ void NVQ370::Show_UpgradeProcessDlg()
     QTimer::singleShot(kUpgradeOpenDelayMs, this, &NVQ370::OpenUpdateHex_Usb_Connect);
     auto *dlg = new UpgradeProcessDlg;
     m_pUpgradeProcess = dlg;
-    connect(dlg, &UpgradeProcessDlg::closeUSB, this, &NVQ370::SLOT_USB_UnLink);
     QPointer<UpgradeProcessDlg> guard(dlg);
     dlg->exec();
     if (guard)
