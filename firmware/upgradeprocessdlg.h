@@ -30,9 +30,6 @@ public:
 
     Ui::UpgradeProcessDlg *Form() const { return ui; }
 
-signals:
-    void closeUSB(bool);
-
 public slots:
     void on_QB_CloseDlg_clicked();
     // Escape and every other close: refused while an update runs.

@@ -52,6 +52,8 @@
 #include <QWheelEvent>
 #include <QWizard>
 
+#include <utility>
+
 NVQ370 *g_MainWnd = nullptr;
 
 namespace {
@@ -484,6 +486,15 @@ void NVQ370::ShowUnlinkNotice(UnlinkNotice notice)
 {
     if (notice == UnlinkNotice::None || m_bUnlinkNotice)
         return;
+    if (m_bOverlayRun) {
+        // The unlink hid the overlay, but its modal run only returns once
+        // this slot has: a message opened here would keep that run on the
+        // stack, and a device returning meanwhile would start its overlay
+        // inside it. The run shows the message when it has returned.
+        if (m_PendingNotice == UnlinkNotice::None)
+            m_PendingNotice = notice;
+        return;
+    }
     QPointer<NVQ370> self(this);
     m_bUnlinkNotice = true;
     if (notice == UnlinkNotice::UpdateFailed)
@@ -514,7 +525,13 @@ void NVQ370::SLOT_showProcessBar()
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     // Queued signals of the link keep arriving in this loop, the unlink
     // among them.
+    QPointer<NVQ370> self(this);
+    const bool outerRun = std::exchange(m_bOverlayRun, true);
     m_pLoadDisplay->exec();
+    if (!self)
+        return;
+    m_bOverlayRun = outerRun;
+    ShowUnlinkNotice(std::exchange(m_PendingNotice, UnlinkNotice::None));
 }
 
 void NVQ370::SLOT_PresetFile_Func(bool mFlag)
@@ -602,7 +619,6 @@ void NVQ370::Show_UpgradeProcessDlg()
     QTimer::singleShot(kUpgradeOpenDelayMs, this, &NVQ370::OpenUpdateHex_Usb_Connect);
     auto *dlg = new UpgradeProcessDlg;
     m_pUpgradeProcess = dlg;
-    connect(dlg, &UpgradeProcessDlg::closeUSB, this, &NVQ370::SLOT_USB_UnLink);
     QPointer<UpgradeProcessDlg> guard(dlg);
     dlg->exec();
     if (guard)

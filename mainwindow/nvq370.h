@@ -187,6 +187,10 @@ private:
     // An unlink's message is open: a further lost link or removal of the
     // same link must not start a second one.
     bool m_bUnlinkNotice = false;
+    // The overlay's modal run is on the stack; an unlink's message waits
+    // in m_PendingNotice until it has returned.
+    bool m_bOverlayRun = false;
+    UnlinkNotice m_PendingNotice = UnlinkNotice::None;
     bool m_bClosing = false;
 };
 

@@ -144,7 +144,7 @@ void NumSpin::setOffset(double offset)
 void NumSpin::setSpinValue(int raw)
 {
     m_lastRaw = raw;
-    if (raw > m_max || raw < m_min) {
+    if (m_rangeWarning && (raw > m_max || raw < m_min)) {
         QString text;
         if (m_kind >= 0 && m_kind < kKindCount && kWarnNames[m_kind])
             text = tr(kWarnNames[m_kind]);

@@ -78,6 +78,9 @@ public:
     // Shows a value from the device image; warns when it lies outside the
     // range and then shows the nearest bound. Emits nothing.
     void setSpinValue(int raw);
+    // Off for a box the user never sees or edits: it shows the nearest
+    // bound without a warning nobody could place.
+    void setRangeWarning(bool on) { m_rangeWarning = on; }
     void stepValueUp();
     void stepValueDown();
     void setBuddyLabel(NumLabel *label, bool enable = true);
@@ -124,4 +127,5 @@ private:
     int m_offset = 0;
     bool m_stepUpward = false;
     int m_route = -1;
+    bool m_rangeWarning = true;
 };

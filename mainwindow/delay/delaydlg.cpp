@@ -47,6 +47,7 @@ DelayDlg::DelayDlg(QWidget *parent)
     ui->QSP_Phase->setSpinRange(20, 200);
     ui->QSP_Phase->setOffset(20);
     ui->QSP_Phase->hide();
+    ui->QSP_Phase->setRangeWarning(false);
 
     m_leftDir = g_ThemePath + QStringLiteral("Sound/Left/");
     m_rightDir = g_ThemePath + QStringLiteral("Sound/Right/");

@@ -72,6 +72,11 @@ void CH_OutRoute::InitDlg()
 
     ui->QSpin_CH_Delay->setValueType(g_DelayUnit);
     ui->QSpin_CH_Delay->setSpinRange(0, 960);
+
+    // Both lie below the strip's part of the window; the time-alignment
+    // panel is where the user sees and edits these values.
+    gain->setRangeWarning(false);
+    ui->QSpin_CH_Delay->setRangeWarning(false);
 }
 
 bool CH_OutRoute::isCurrent() const

@@ -8,7 +8,6 @@
 #include "nvq370.h"
 
 #include <QSignalBlocker>
-#include <QTimer>
 
 namespace {
 
@@ -72,7 +71,6 @@ InputSourceDlg::~InputSourceDlg()
 
 void InputSourceDlg::InitDlg()
 {
-    m_bRetranslate = false;
     const QString normal = g_ThemeSubPaths[THEME_PUBLIC] + QStringLiteral("InputSource_Normal");
     const QString hover = g_ThemeSubPaths[THEME_PUBLIC] + QStringLiteral("InputSource_Focus");
     ui->Qcom_InputSource->setPixmaps(normal, hover);
@@ -103,8 +101,8 @@ void InputSourceDlg::ShowSource()
 
 void InputSourceDlg::RetranslateUi()
 {
-    m_bRetranslate = true;
-    QTimer::singleShot(500, this, [this] { m_bRetranslate = false; });
+    // Refilled without signals: nothing is written, and a choice made right
+    // after the switch is taken like any other.
     {
         const QSignalBlocker sourceBlocker(ui->Qcom_InputSource);
         const QSignalBlocker mixerBlocker(ui->Qcom_MixerSource);

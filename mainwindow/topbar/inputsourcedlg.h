@@ -31,6 +31,5 @@ private slots:
 
 private:
     Ui::InputSourceDlg *ui;
-    bool m_bRetranslate = false;
     QList<QPushButton *> m_SourceBtns;
 };

@@ -5,8 +5,6 @@
 #include "imageedit.h"
 #include "nvq370.h"
 
-#include <QTimer>
-
 namespace {
 
 constexpr int kVolumeMax = 66;
@@ -94,8 +92,6 @@ void MainGain_Dlg::on_QButton_GainMute_clicked()
 
 void MainGain_Dlg::RetranslateUi()
 {
-    m_bRetranslate = true;
-    QTimer::singleShot(500, this, [this] { m_bRetranslate = false; });
     ui->Qlabel_Func_Text->setText(tr("主音量"));
     ui->QSP_Gain->setSpecialValueText(tr("关闭"));
 }

@@ -29,5 +29,4 @@ private slots:
 private:
     Ui::MainGain_Dlg *ui;
     QString m_Text;
-    bool m_bRetranslate = false;
 };

@@ -1,8 +1,9 @@
 // The real window (offscreen) against the simulated device program on a
 // private bus, through the real transport: the auto-connect one second after
 // start, edits in the top bar reaching the device byte for byte, the link
-// button, the device leaving and coming back, a device of the wrong version,
-// and a closed window leaving no thread behind.
+// button, the device leaving and coming back (also during the read-all, and
+// back while its message is up), a device of the wrong version, and a closed
+// window leaving no thread behind.
 
 #include "windowfixture.h"
 
@@ -30,6 +31,7 @@ private slots:
     void linkButtonDisconnectsAndConnects();
     void deviceLeavingUnlinksAndItsReturnReconnects_data();
     void deviceLeavingUnlinksAndItsReturnReconnects();
+    void deviceReturningWhileTheLostLinkMessageIsUp();
     void wrongVersionIsRefused();
     void closedWindowLeavesNoThread();
 };
@@ -161,6 +163,51 @@ void TstE2EWindow::deviceLeavingUnlinksAndItsReturnReconnects()
     }
     QVERIFY(WaitLinkedAndRead(10000));
     QCOMPARE(messages.shown.size(), 1);
+}
+
+void TstE2EWindow::deviceReturningWhileTheLostLinkMessageIsUp()
+{
+    MessageLog messages;
+    // Slow answers: the read-all is still under way when the device leaves.
+    QVERIFY(StartDevice({ QStringLiteral("--latency"), QStringLiteral("5") }));
+    OpenWindow();
+    LoadDisplayDlg *overlay = m_window->LoadDisplay();
+    QLabel *name = m_window->Form()->QLabel_CurEffName;
+    bool left = false;
+    connect(m_window->Link(), &LinkSession::submitPersent, this, [&](int progress) {
+        if (progress == 3 && !left) {
+            left = true;
+            ::kill(pid_t(m_device->processId()), SIGUSR2);
+        }
+    });
+    // Connected after the window's own slot: runs when the overlay's modal
+    // run has returned, which must be once its transfer is over.
+    QList<bool> runsEndedDone;
+    connect(m_window->Link(), &LinkSession::showProcessBar, this,
+            [&] { runsEndedDone.append(overlay->isHidden() && !name->text().isEmpty() && g_USBLinked); });
+    // The lost-link message runs its own loop, as in the program; the device
+    // comes back while it is up.
+    messages.onShow = [&](QMsgBox &box) {
+        if (messages.shown.size() == 1)
+            ::kill(pid_t(m_device->processId()), SIGUSR2);
+        return box.exec();
+    };
+
+    QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(runsEndedDone.size(), 2, 15000);
+    QCOMPARE(runsEndedDone, (QList<bool> { true, true }));
+    QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
+    QVERIFY(overlay->isHidden());
+
+    // The device as the one read-all of its return brought it.
+    const SimDeviceState device = DistinctDeviceState();
+    QCOMPARE(name->text(), QStringLiteral("当前音效：Rock"));
+    const int volume = device.sys.master_volume[ImageEdit::MasterVolumeByte(device.sys.source) - 2];
+    QCOMPARE(m_window->MainGainPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Gain"))->value(), volume);
+    QVERIFY(m_window->Form()->QBtn_LinkUSB->isSelected());
+    QTest::qWait(500);
+    QCOMPARE(runsEndedDone.size(), 2);
+    QVERIFY(g_USBLinked);
 }
 
 void TstE2EWindow::wrongVersionIsRefused()

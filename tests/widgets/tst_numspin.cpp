@@ -389,14 +389,17 @@ void TstNumSpin::rangeWarning_data()
     QTest::addColumn<int>("raw");
     QTest::addColumn<QString>("text");   // empty: no warning
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("on");   // the box's warning switch
 
-    QTest::newRow("EQ gain 750") << 2 << 750 << "EQ增益Pos数据错误：750" << "12.0";
-    QTest::newRow("EQ gain 479") << 2 << 479 << "EQ增益Pos数据错误：479" << "-12.0";
-    QTest::newRow("delay -5") << 4 << -5 << "延时Pos数据错误：-5" << "0.000";
-    QTest::newRow("delay cm 961") << 5 << 961 << "延时Pos数据错误：961" << "692";
-    QTest::newRow("bass phase 0") << 13 << 0 << "低音相位Pos数据错误：0" << "0°";
-    QTest::newRow("attenuation has no name") << 9 << 121 << "Pos数据错误：121" << "0";
-    QTest::newRow("in range") << 2 << 720 << "" << "12.0";
+    QTest::newRow("EQ gain 750") << 2 << 750 << "EQ增益Pos数据错误：750" << "12.0" << true;
+    QTest::newRow("EQ gain 479") << 2 << 479 << "EQ增益Pos数据错误：479" << "-12.0" << true;
+    QTest::newRow("delay -5") << 4 << -5 << "延时Pos数据错误：-5" << "0.000" << true;
+    QTest::newRow("delay cm 961") << 5 << 961 << "延时Pos数据错误：961" << "692" << true;
+    QTest::newRow("bass phase 0") << 13 << 0 << "低音相位Pos数据错误：0" << "0°" << true;
+    QTest::newRow("attenuation has no name") << 9 << 121 << "Pos数据错误：121" << "0" << true;
+    QTest::newRow("in range") << 2 << 720 << "" << "12.0" << true;
+    QTest::newRow("switched off, above") << 2 << 750 << "" << "12.0" << false;
+    QTest::newRow("switched off, below") << 4 << -5 << "" << "0.000" << false;
 }
 
 void TstNumSpin::rangeWarning()
@@ -405,8 +408,10 @@ void TstNumSpin::rangeWarning()
     QFETCH(int, raw);
     QFETCH(QString, text);
     QFETCH(QString, shown);
+    QFETCH(bool, on);
     WarningRecorder warnings;
     QSignalSpy changes(makeBox(kind), &NumSpin::spinValue_Changed);
+    m_spin->setRangeWarning(on);
     m_spin->setSpinValue(raw);
     QCOMPARE(warnings.count, text.isEmpty() ? 0 : 1);
     if (!text.isEmpty()) {

@@ -1,7 +1,8 @@
 // The main window offscreen, against a simulated device in this process on
 // a private bus: how every way out ends the link, the order of an unlink
 // and its message, nested modal runs, the meter hold, the image replacement,
-// the language change, and the key and wheel walk.
+// the language change, range warnings only from the boxes a user edits,
+// and the key and wheel walk.
 
 #include "windowtesting.h"
 
@@ -31,6 +32,7 @@
 #include "newdelaydlg.h"
 #include "mixinputdlg.h"
 #include "numspin.h"
+#include "pixmapslider.h"
 #include "nvq370.h"
 #include "protocol.h"
 #include "requestflags.h"
@@ -44,6 +46,8 @@
 #include "ui_nvq370.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -85,6 +89,7 @@ private slots:
     void speakerTypeResetReachesEveryPanel();
     void delayDialogTakesTheKeysAndTheWheel();
     void graphDragReachesTheLinkGroupAndTheBandControl();
+    void rangeWarningsOnlyFromBoxesTheUserEdits();
     void eqModeSwitch_data();
     void eqModeSwitch();
     void bypassAndRestoreFollowTheLinkGroup();
@@ -735,6 +740,65 @@ void TstWindow::graphDragReachesTheLinkGroupAndTheBandControl()
     QVERIFY(ImageEdit::Output(0).bands[9].gain != 600);
     QCOMPARE(int(ImageEdit::Output(1).bands[9].gain), int(ImageEdit::Output(0).bands[9].gain));
     QCOMPARE(g_CurEQBand, 9);
+}
+
+void TstWindow::rangeWarningsOnlyFromBoxesTheUserEdits()
+{
+    QStringList warnings;
+    MessageLog messages;
+    messages.onDialog = [&](QDialog &d) {
+        if (auto *box = qobject_cast<QMessageBox *>(&d))
+            warnings << box->text();
+        return int(QMessageBox::Yes);
+    };
+    // Out of range as a device may hold them: the delay and the gain of two
+    // outputs the time-alignment panel does not show, and the bass phase of
+    // the one it shows, whose box is hidden.
+    SimDeviceState state = DistinctDeviceState();
+    state.current.output[1].delay = 1000;
+    state.current.output[2].gain = 700;
+    state.current.output[0].bass_phase = 0;
+    m_device->SetState(state);
+    QVERIFY(LinkAndRead());
+    m_window->UpdateAllPanels(false);
+    QCOMPARE(warnings, QStringList());
+    // The strips keep them at their bounds.
+    QCOMPARE(m_window->Strip(1)->DelaySpin()->value(), 960);
+    QCOMPARE(m_window->Strip(2)->GainSpin()->value(), 600);
+
+    // Output 0's gain dragged: every step redraws all eight strips.
+    QCOMPARE(g_CurChannel, 0);
+    // The overlay of the read-all was the active window until it hid.
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    auto *slider = m_window->DelayPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_CH_Gain"));
+    const int gainBefore = ImageEdit::Output(0).gain;
+    const QPoint start = slider->handleRect().center();
+    const QPoint step = slider->isVertical() ? QPoint(0, 1) : QPoint(-1, 0);
+    sendMouse(slider, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        sendMouse(slider, QEvent::MouseMove, start + step * i, Qt::NoButton, Qt::LeftButton);
+    sendMouse(slider, QEvent::MouseButtonRelease, start + step * 10, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(ImageEdit::Output(0).gain < gainBefore);
+    QCOMPARE(warnings, QStringList());
+
+    // A box the user edits still warns: the panel showing output 1's delay.
+    m_window->Strip(1)->ChannelButton()->click();
+    QCOMPARE(warnings, QStringList { QStringLiteral("延时Pos数据错误：1000") });
+    auto *delay = m_window->DelayPanel()->findChild<NumSpin *>(QStringLiteral("QSP_CH_Delay"));
+    QCOMPARE(delay->value(), 960);
+    QCOMPARE(int(ImageEdit::Output(1).delay), 1000);
+    // Typed text beyond the range commits the bound; the strips' redraw
+    // after that edit stays quiet too.
+    delay->setFocus();
+    QTRY_VERIFY(delay->hasFocus());
+    QLineEdit *line = delay->findChild<QLineEdit *>();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("9999"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(!delay->hasFocus());
+    QCOMPARE(int(ImageEdit::Output(1).delay), 960);
+    QCOMPARE(warnings.size(), 1);
 }
 
 void TstWindow::eqModeSwitch_data()
