@@ -16,7 +16,7 @@ jobs=$(nproc)
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     qtbase5-dev qttools5-dev qttools5-dev-tools
-    libudev-dev
+    libudev-dev umockdev libumockdev-dev
     fonts-wqy-microhei fonts-liberation2
     xvfb xauth
 )
