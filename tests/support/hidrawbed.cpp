@@ -108,6 +108,7 @@ struct HidrawBed::Impl {
     QString node;
     QStringList syspaths;   // of the plugged VX-9, children first
     int master = -1;
+    int slave = -1;         // kept open: with no slave open the master hangs up
     QByteArray output;      // bytes from the master not yet taken
 
     // Shared with umockdev's worker thread, which runs the handlers.
@@ -330,6 +331,9 @@ QString HidrawBed::Plug(uint16_t release)
         tcsetattr(d->master, TCSANOW, &tio);
     }
     fcntl(d->master, F_SETFL, fcntl(d->master, F_GETFL) | O_NONBLOCK);
+    char pts[64];
+    if (ptsname_r(d->master, pts, sizeof pts) == 0)
+        d->slave = ::open(pts, O_RDWR | O_NOCTTY | O_CLOEXEC);
     return node;
 }
 
@@ -353,6 +357,9 @@ void HidrawBed::Unplug()
         umockdev_testbed_remove_device(d->bed, path.toUtf8().constData());
     d->node.clear();
     d->master = -1;
+    if (d->slave >= 0)
+        ::close(d->slave);
+    d->slave = -1;
 }
 
 bool HidrawBed::TakeOutput(QByteArray *report, int timeoutMs)
