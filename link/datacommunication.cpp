@@ -660,10 +660,9 @@ bool DataCommunication::UpgradeWrite(const HidHandle &device)
         return false;
     }
     const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 1000;
-    HidIo io;
-    do {
-        io = device->WriteReport(m_outReport, WriteWaitMs);
-    } while (io == HidIo::Timeout && !m_bStop && m_cycleTimer.elapsed() < limitMs);
+    HidIo io = device->WriteReport(m_outReport, WriteWaitMs);
+    while (io == HidIo::Timeout && !m_bStop && m_cycleTimer.elapsed() < limitMs)
+        io = device->FinishWrite(kIoSliceMs);
     // A failed write is not reported here: the read that follows finds out.
     return g_HidOpen && !m_bStop;
 }
@@ -1019,12 +1018,11 @@ bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray
         return false;
     }
     while (m_pBufData->FillNextReport(m_outReport)) {
-        HidIo io;
         // A write still pending after its 20 ms wait is waited for to its end
-        // (bounded by the cycle limit).
-        do {
-            io = device->WriteReport(m_outReport, WriteWaitMs);
-        } while (io == HidIo::Timeout && !m_bStop && !CycleOverLimit());
+        // (bounded by the cycle limit), never sent a second time.
+        HidIo io = device->WriteReport(m_outReport, WriteWaitMs);
+        while (io == HidIo::Timeout && !m_bStop && !CycleOverLimit())
+            io = device->FinishWrite(kIoSliceMs);
         if (m_bStop)
             return false;
         if (io != HidIo::Ok || !g_HidOpen) {

@@ -17,7 +17,7 @@ jobs=${VX9_JOBS:-$(nproc)}
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
-    libudev-dev
+    libudev-dev umockdev libumockdev-dev
     dpkg-dev file lintian
     fonts-wqy-microhei fonts-liberation2
     xvfb xauth

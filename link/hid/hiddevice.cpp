@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -164,8 +168,79 @@ bool HidQueryAttributes(const QString &path, HidDeviceInfo *info)
     return ok;
 }
 
-HidDevice::HidDevice(Kind kind, int fd, int wakeFd, const QString &path)
-    : m_kind(kind), m_fd(fd), m_wakeFd(wakeFd), m_path(path)
+// The descriptors of one open device, and for hidraw the writer: the kernel
+// may keep a write() for seconds, so a thread of the device's own makes the
+// call and the caller waits for it with its time limit. The writer shares
+// this record; a write still in the kernel keeps the descriptor it writes
+// through open after the handle has gone.
+struct HidChannel {
+    HidChannel(int fd_, int wakeFd_) : fd(fd_), wakeFd(wakeFd_) {}
+    ~HidChannel()
+    {
+        ::close(fd);
+        ::close(wakeFd);
+        if (doneFd >= 0)
+            ::close(doneFd);
+    }
+    HidChannel(const HidChannel &) = delete;
+    HidChannel &operator=(const HidChannel &) = delete;
+
+    const int fd;
+    const int wakeFd;
+    int doneFd = -1;   // eventfd: the writer finished a write
+
+    std::mutex mutex;
+    std::condition_variable queuedOrQuit;
+    uint8_t report[SimBus::kReportLen] = {};
+    bool writerStarted = false;
+    bool queued = false;
+    bool busy = false;   // a report is queued or in the kernel
+    bool quit = false;
+    HidIo result = HidIo::Ok;
+};
+
+namespace {
+
+HidIo writeNow(const HidChannel &ch, const uint8_t *report)
+{
+    for (;;) {
+        const ssize_t n = ::write(ch.fd, report, SimBus::kReportLen);
+        if (n == SimBus::kReportLen)
+            return HidIo::Ok;
+        if (n >= 0 || (errno != EAGAIN && errno != EINTR))
+            return HidIo::Error;
+        pollfd fds[2] = { { ch.fd, POLLOUT, 0 }, { ch.wakeFd, POLLIN, 0 } };
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            return HidIo::Error;
+        if (fds[1].revents)
+            return HidIo::Closed;
+    }
+}
+
+void runWriter(std::shared_ptr<HidChannel> ch)
+{
+    std::unique_lock<std::mutex> lock(ch->mutex);
+    for (;;) {
+        ch->queuedOrQuit.wait(lock, [&] { return ch->quit || ch->queued; });
+        if (ch->quit)
+            return;
+        ch->queued = false;
+        uint8_t report[SimBus::kReportLen];
+        std::memcpy(report, ch->report, sizeof report);
+        lock.unlock();
+        const HidIo io = writeNow(*ch, report);
+        lock.lock();
+        ch->result = io;
+        ch->busy = false;
+        const uint64_t one = 1;
+        (void)!::write(ch->doneFd, &one, sizeof one);
+    }
+}
+
+} // namespace
+
+HidDevice::HidDevice(Kind kind, std::shared_ptr<HidChannel> channel, const QString &path)
+    : m_kind(kind), m_channel(std::move(channel)), m_fd(m_channel->fd), m_wakeFd(m_channel->wakeFd), m_path(path)
 {
 }
 
@@ -177,13 +252,25 @@ HidHandle HidDevice::Adopt(Kind kind, int fd, const QString &path, QString *erro
         ::close(fd);
         return nullptr;
     }
-    return HidHandle(new HidDevice(kind, fd, wake, path));
+    auto channel = std::make_shared<HidChannel>(fd, wake);
+    if (kind == Kind::Hidraw) {
+        channel->doneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (channel->doneFd < 0) {
+            *error = errnoText(errno);
+            return nullptr;
+        }
+    }
+    return HidHandle(new HidDevice(kind, std::move(channel), path));
 }
 
 HidDevice::~HidDevice()
 {
-    ::close(m_fd);
-    ::close(m_wakeFd);
+    // A writer still in the kernel holds the descriptor; the device is
+    // released all the same.
+    Close();
+    std::lock_guard<std::mutex> lock(m_channel->mutex);
+    m_channel->quit = true;
+    m_channel->queuedOrQuit.notify_one();
 }
 
 void HidDevice::Close()
@@ -248,6 +335,10 @@ HidIo HidDevice::ReadReport(uint8_t *report, int timeoutMs)
         uint8_t *data;
         if (m_kind == Kind::Hidraw) {
             n = ::read(m_fd, buf, kDataLen);
+            // hidraw hands out no empty reports: nothing read is a device
+            // that has gone.
+            if (n == 0)
+                return m_closed.load() ? HidIo::Closed : HidIo::Error;
             data = buf;
         } else {
             n = recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -279,25 +370,90 @@ HidIo HidDevice::ReadReport(uint8_t *report, int timeoutMs)
 
 HidIo HidDevice::WriteReport(const uint8_t *report, int timeoutMs)
 {
+    if (m_closed.load())
+        return HidIo::Closed;
+    if (m_kind == Kind::SimBus) {
+        std::memcpy(m_pending, report, sizeof m_pending);
+        m_hasPending = true;
+        return sendPending(timeoutMs);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_channel->mutex);
+        // Reports go out in order: none can pass one still in the kernel.
+        if (m_channel->busy)
+            return HidIo::Timeout;
+        if (!m_channel->writerStarted) {
+            try {
+                std::thread(runWriter, m_channel).detach();
+            } catch (const std::system_error &) {
+                return HidIo::Error;
+            }
+            m_channel->writerStarted = true;
+        }
+        std::memcpy(m_channel->report, report, sizeof m_channel->report);
+        m_channel->queued = true;
+        m_channel->busy = true;
+        m_channel->queuedOrQuit.notify_one();
+    }
+    return awaitWriter(timeoutMs);
+}
+
+HidIo HidDevice::FinishWrite(int timeoutMs)
+{
+    return m_kind == Kind::Hidraw ? awaitWriter(timeoutMs) : sendPending(timeoutMs);
+}
+
+HidIo HidDevice::awaitWriter(int timeoutMs)
+{
     QDeadlineTimer deadline(std::max(timeoutMs, 0));
     for (;;) {
         if (m_closed.load())
             return HidIo::Closed;
-        ssize_t n;
-        if (m_kind == Kind::Hidraw)
-            n = ::write(m_fd, report, SimBus::kReportLen);
-        else
-            n = send(m_fd, report, SimBus::kReportLen, MSG_DONTWAIT | MSG_NOSIGNAL);
+        {
+            std::lock_guard<std::mutex> lock(m_channel->mutex);
+            if (!m_channel->busy)
+                return m_channel->result;
+        }
+        pollfd fds[2] = { { m_channel->doneFd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
+        const int n = poll(fds, 2, int(std::min<qint64>(deadline.remainingTime(), INT_MAX)));
+        if (n < 0 && errno != EINTR)
+            return HidIo::Error;
+        if (fds[1].revents || m_closed.load())
+            return HidIo::Closed;
+        if (n > 0 && fds[0].revents) {
+            uint64_t count;
+            (void)!::read(m_channel->doneFd, &count, sizeof count);
+            continue;
+        }
+        if (deadline.hasExpired())
+            return HidIo::Timeout;
+    }
+}
+
+HidIo HidDevice::sendPending(int timeoutMs)
+{
+    QDeadlineTimer deadline(std::max(timeoutMs, 0));
+    const auto done = [this](HidIo io) {
+        m_hasPending = false;
+        m_lastWrite = io;
+        return io;
+    };
+    for (;;) {
+        if (m_closed.load())
+            return HidIo::Closed;
+        if (!m_hasPending)
+            return m_lastWrite;
+        const ssize_t n = send(m_fd, m_pending, sizeof m_pending, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n == SimBus::kReportLen)
-            return HidIo::Ok;
+            return done(HidIo::Ok);
         if (n >= 0 || (errno != EAGAIN && errno != EINTR))
-            return m_closed.load() ? HidIo::Closed : HidIo::Error;
+            return done(m_closed.load() ? HidIo::Closed : HidIo::Error);
         HidIo io = HidIo::Ok;
         const int w = waitFor(POLLOUT, int(std::max<qint64>(deadline.remainingTime(), 0)), &io);
         if (w == 1)
             return HidIo::Timeout;
         if (w < 0)
-            return io;
+            return done(io);
     }
 }
 

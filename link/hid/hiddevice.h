@@ -32,10 +32,12 @@ enum class HidIo {
     Error,      // the device failed or left
 };
 
+struct HidChannel;
+
 // One open device. Handles are shared: whoever does I/O holds a HidHandle,
 // so the descriptor stays this handle's own until the last holder lets go;
-// Close() never frees it under a reader. Reads and writes may come from one
-// thread while another calls Close().
+// Close() never frees it under a reader. Reads and writes (one thread each
+// at a time) may run while another thread calls Close().
 class HidDevice
 {
 public:
@@ -46,7 +48,17 @@ public:
     HidDevice &operator=(const HidDevice &) = delete;
 
     // Sends one 65-byte report: report[0] is the report id 0, 1..64 the data.
+    // Timeout: the report is not out within the limit but still on its way
+    // (a hidraw write can stay in the kernel for seconds, whatever
+    // O_NONBLOCK says); FinishWrite waits on for it. A new write while a
+    // hidraw report is still in the kernel returns Timeout at once; on the
+    // simulated bus it takes the place of the unsent report.
     HidIo WriteReport(const uint8_t *report, int timeoutMs);
+    // Waits up to timeoutMs more for the report that WriteReport left on its
+    // way: Ok once it is out, Error when it failed, Timeout while it is still
+    // on its way, Closed after Close(). With none on its way, the result of
+    // the last write.
+    HidIo FinishWrite(int timeoutMs);
     // Waits up to timeoutMs for one input report: report[0] := 0, the 64 data
     // bytes into report[1..64] (a shorter report is zero-filled). Nothing is
     // written to report unless the result is Ok.
@@ -66,17 +78,25 @@ public:
     static std::shared_ptr<HidDevice> Adopt(Kind kind, int fd, const QString &path, QString *error);
 
 private:
-    HidDevice(Kind kind, int fd, int wakeFd, const QString &path);
+    HidDevice(Kind kind, std::shared_ptr<HidChannel> channel, const QString &path);
     // 0: ready, 1: timeout, -1: closed or failed (result in *io)
     int waitFor(short events, int timeoutMs, HidIo *io);
     // The simulated device has closed its end (or the socket failed).
     bool peerHungUp() const;
+    HidIo awaitWriter(int timeoutMs);   // hidraw
+    HidIo sendPending(int timeoutMs);   // simulated bus
 
     const Kind m_kind;
+    // The descriptors, shared with the hidraw writer thread.
+    const std::shared_ptr<HidChannel> m_channel;
     const int m_fd;
     const int m_wakeFd;   // eventfd: Close() makes it readable
     const QString m_path;
     std::atomic<bool> m_closed { false };
+    // Simulated bus: the report not sent yet, and the last write's result.
+    uint8_t m_pending[65] = {};
+    bool m_hasPending = false;
+    HidIo m_lastWrite = HidIo::Ok;
 };
 
 using HidHandle = std::shared_ptr<HidDevice>;

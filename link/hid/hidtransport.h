@@ -8,11 +8,13 @@
 // Communication thread, per cycle:
 //     HidHandle h = HidCurrentHandle();          // null when closed
 //     if (!h || !g_HidOpen) ...nothing to do
-//     h->WriteReport(report65, HID_WRITE_TIMEOUT_MS);
+//     io = h->WriteReport(report65, HID_WRITE_TIMEOUT_MS);
+//     while (io == HidIo::Timeout && ...)        // still on its way
+//         io = h->FinishWrite(50);
 //     h->ReadReport(report65, 5000);             // Ok, Timeout, Closed, Error
 // Holding h keeps the descriptor alive; CloseHidDevice and ReopenHidDevice
-// may run meanwhile: they wake a blocked read (Closed) and never hand the
-// old descriptor to a new open.
+// may run meanwhile: they wake a blocked read or write (Closed) and never
+// hand the old descriptor to a new open.
 
 #include "hiddevice.h"
 #include "hidnotifier.h"

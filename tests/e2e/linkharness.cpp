@@ -43,10 +43,10 @@ LinkHarness::~LinkHarness()
     m_device->Stop();
 }
 
-bool LinkHarness::StartDevice(const SimDeviceState &state)
+bool LinkHarness::StartDevice(const SimDeviceState &state, const QString &busDir)
 {
     QString error;
-    if (!m_device->Start(m_busDir.path(), &error)) {
+    if (!m_device->Start(busDir.isEmpty() ? m_busDir.path() : busDir, &error)) {
         qWarning("simulated device: %s", qPrintable(error));
         return false;
     }
@@ -61,6 +61,18 @@ bool LinkHarness::Link()
     sinceLink.start();
     m_session.StartNormal();
     return true;
+}
+
+void LinkHarness::LinkOnArrival()
+{
+    RegisterHidNotify();
+    connect(HidNotifier(), &HidDeviceNotifier::deviceChanged, this, [this](const QString &path, bool arrived) {
+        if (DecideDeviceChange(CurrentDeviceChange(path, arrived)) != DeviceChangeAction::OpenArrived
+            || !LinkSession::OpenArrived(path))
+            return;
+        sinceLink.start();
+        m_session.StartNormal();
+    }, Qt::QueuedConnection);
 }
 
 void LinkHarness::Unlink()

@@ -26,10 +26,15 @@ public:
     explicit LinkHarness(const SimDeviceConfig &config = SimDeviceConfig(), QObject *parent = nullptr);
     ~LinkHarness() override;
 
-    bool StartDevice(const SimDeviceState &state);
+    // The device joins the harness's bus, or the folder given: off the
+    // program's bus, for a device that reaches it another way.
+    bool StartDevice(const SimDeviceState &state, const QString &busDir = QString());
     // AutoConnectUSB, then the window's link start (version read queued
     // before the thread runs).
     bool Link();
+    // From now on an arrival links as the window's does (removals are left
+    // to USB_Closed()).
+    void LinkOnArrival();
     // The window's unlink: stop the thread, then close the device.
     void Unlink();
     // Link() and wait for reDataOver().

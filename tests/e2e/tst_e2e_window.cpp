@@ -63,21 +63,7 @@ void TstE2EWindow::autoConnectFillsTheTopBar()
     QVERIFY(g_USBLinked);
     QVERIFY(m_sinceStart.elapsed() >= 1000);
     QVERIFY(WaitLinkedAndRead(10000));
-
-    const SimDeviceState device = DistinctDeviceState();
-    Ui::NVQ370 *form = m_window->Form();
-    QVERIFY(form->QBtn_LinkUSB->isSelected());
-    QCOMPARE(form->QLabel_CurEffName->text(), QStringLiteral("当前音效：Rock"));
-
-    // Source 3 (AUX), its volume byte 5, sound on.
-    QCOMPARE(int(device.sys.source), 3);
-    auto *combo = m_window->InputSourcePanel()->findChild<ComBoxBtn *>(QStringLiteral("Qcom_InputSource"));
-    QCOMPARE(combo->currentText(), QStringLiteral("低电平"));
-    MainGain_Dlg *gain = m_window->MainGainPanel();
-    const int volume = device.sys.master_volume[ImageEdit::MasterVolumeByte(device.sys.source) - 2];
-    QCOMPARE(gain->findChild<NumSpin *>(QStringLiteral("QSP_Gain"))->value(), volume);
-    QCOMPARE(gain->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"))->value(), volume);
-    QCOMPARE(gain->findChild<myPushButton *>(QStringLiteral("QButton_GainMute"))->isSelected(), device.sys.sound_on != 0);
+    VerifyTopBarShowsTheDevice();
     QVERIFY(messages.shown.isEmpty());
 }
 

@@ -5,15 +5,20 @@
 
 #include "../window/windowtesting.h"
 
+#include "comboxbtn.h"
 #include "deviceimage.h"
 #include "globals.h"
 #include "imageedit.h"
+#include "inputsourcedlg.h"
 #include "language.h"
 #include "loaddisplaydlg.h"
+#include "maingain_dlg.h"
 #include "mixcontrol.h"
 #include "mixinputdlg.h"
+#include "mypushbutton.h"
 #include "numspin.h"
 #include "nvq370.h"
+#include "pixmapslider.h"
 #include "presetfilebtn.h"
 #include "protocol.h"
 #include "requestflags.h"
@@ -178,6 +183,27 @@ protected:
                && !deadline.hasExpired())
             QTest::qWait(10);
         return !name->text().isEmpty() && g_USBLinked;
+    }
+
+    // The top bar once a device in DistinctDeviceState() has been read:
+    // linked, the current preset's name, the source, its volume, sound on.
+    void VerifyTopBarShowsTheDevice()
+    {
+        const SimDeviceState device = DistinctDeviceState();
+        Ui::NVQ370 *form = m_window->Form();
+        QVERIFY(form->QBtn_LinkUSB->isSelected());
+        QCOMPARE(form->QLabel_CurEffName->text(), QStringLiteral("当前音效：Rock"));
+
+        // Source 3 (AUX), its volume byte 5, sound on.
+        QCOMPARE(int(device.sys.source), 3);
+        auto *combo = m_window->InputSourcePanel()->findChild<ComBoxBtn *>(QStringLiteral("Qcom_InputSource"));
+        QCOMPARE(combo->currentText(), QStringLiteral("低电平"));
+        MainGain_Dlg *gain = m_window->MainGainPanel();
+        const int volume = device.sys.master_volume[ImageEdit::MasterVolumeByte(device.sys.source) - 2];
+        QCOMPARE(gain->findChild<NumSpin *>(QStringLiteral("QSP_Gain"))->value(), volume);
+        QCOMPARE(gain->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"))->value(), volume);
+        QCOMPARE(gain->findChild<myPushButton *>(QStringLiteral("QButton_GainMute"))->isSelected(),
+                 device.sys.sound_on != 0);
     }
 
     // The device linked and read; its log emptied.
