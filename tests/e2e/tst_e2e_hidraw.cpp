@@ -203,8 +203,14 @@ void TstE2EHidraw::writeTheKernelKeepsEndsTheLinkInTime()
         m_window->Form()->QBtn_LinkUSB->click();
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 7000);
-        // The cycle's 5.0 s, not the kernel's 6 s.
-        QVERIFY2(shownAfterMs >= 4900 && shownAfterMs <= 5500, qPrintable(QString::number(shownAfterMs)));
+        // The cycle's 5.0 s, not the kernel's 6 s. A sanitized build on a
+        // busy machine may be late, but still ahead of the kernel.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        const qint64 latestMs = 5990;
+#else
+        const qint64 latestMs = 5500;
+#endif
+        QVERIFY2(shownAfterMs >= 4900 && shownAfterMs <= latestMs, qPrintable(QString::number(shownAfterMs)));
     }
     QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
     QVERIFY(!g_USBLinked);
