@@ -123,8 +123,9 @@ protected:
         m_partial.remove(0, end);
     }
 
-    // Waits for the program's control line, dropping those before it.
-    bool WaitControlLine(const QString &line, int timeoutMs = 8000)
+    // Waits for the program's control line, dropping those before it. A
+    // sanitized device program on a busy machine can take several seconds.
+    bool WaitControlLine(const QString &line, int timeoutMs = 20000)
     {
         QDeadlineTimer deadline(timeoutMs);
         while (!m_control.contains(line) && !deadline.hasExpired()) {
