@@ -60,7 +60,6 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 730;
-constexpr int kDragStripHeight = 30;
 constexpr int kLampHoldMs = 800;
 constexpr int kCloseFadeMs = 1000;
 constexpr int kOverlayFadeMs = 300;
@@ -149,7 +148,7 @@ void NVQ370::InitMainForm()
                    | Qt::WindowMaximizeButtonHint);
     setWindowTitle(g_ProductName);
     setFixedSize(kWidth, kHeight);
-    m_bDrag = m_bEQByPass = m_bGEQ = false;
+    m_bEQByPass = m_bGEQ = false;
 
     winId();
     g_MainWnd = this;
@@ -347,26 +346,19 @@ void NVQ370::showEvent(QShowEvent *event)
 
 void NVQ370::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) < kDragStripHeight) {
-        m_PressX = qRound(event->screenPos().x());
-        m_PressY = qRound(event->screenPos().y());
-        m_WindowX = x();
-        m_WindowY = y();
-        m_bDrag = true;
-    }
+    m_drag.press(this, event);
     QDialog::mousePressEvent(event);
 }
 
 void NVQ370::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bDrag)
-        move(m_WindowX + qRound(event->screenPos().x()) - m_PressX, m_WindowY + qRound(event->screenPos().y()) - m_PressY);
+    m_drag.move(this, event);
     QDialog::mouseMoveEvent(event);
 }
 
 void NVQ370::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_bDrag = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "dialogdrag.h"
 #include "hidtransport.h"
 
 class AdvDlg;
@@ -177,11 +178,7 @@ private:
     QTimer m_LampHoldTimer;
     QPixmap m_Face;
     QString m_FacePath;
-    int m_PressX = 0;
-    int m_PressY = 0;
-    int m_WindowX = 0;
-    int m_WindowY = 0;
-    bool m_bDrag = false;
+    DialogDrag m_drag { 29 };   // the top 30 rows
     bool m_bEQByPass = false;
     bool m_bGEQ = false;
     // An unlink's message is open: a further lost link or removal of the
