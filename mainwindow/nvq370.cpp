@@ -177,6 +177,7 @@ void NVQ370::InitMainForm()
     m_pInputSource = new InputSourceDlg(this);
     m_pInputSource->setGeometry(230, 32, 160, 33);
     m_pInputSource->show();
+    ConnectTopBarPanels(m_pMainGain, m_pInputSource);
 
     m_pMCUPresetDlg = new MCUPresetDlg(this);
     m_pMCUPresetDlg->setGeometry(390, 29, 122, 32);
@@ -186,6 +187,7 @@ void NVQ370::InitMainForm()
     m_pDelayDlg->setGeometry(0, 148, 221, 400);
     m_pDelayDlg->show();
     connect(m_pDelayDlg, &DelayDlg::openDelayDlg, this, &NVQ370::SLOT_Show_NewDelayDlg);
+    connect(m_pDelayDlg, &DelayDlg::positionClicked, this, &NVQ370::SelectOutChannel);
     connect(m_pDelayDlg, &DelayDlg::outputsEdited, this, [this] {
         for (CH_OutRoute *strip : m_pRoutes)
             strip->ShowOutputValues();
@@ -205,7 +207,8 @@ void NVQ370::InitMainForm()
         strip->setGeometry(16 + 162 * i, 55, 162, 61);
         strip->show();
         connect(strip, &CH_OutRoute::update_LinkCHGain, this, &NVQ370::SLOT_UpdateLink_CHGain);
-        connect(strip, &CH_OutRoute::typeChanged, m_pDelayDlg, &DelayDlg::RefreshFromData);
+        connect(strip, &CH_OutRoute::channelClicked, this, &NVQ370::SelectOutChannel);
+        connect(strip, &CH_OutRoute::typeChanged, this, &NVQ370::StripTypeChanged);
         m_pRoutes[i] = strip;
     }
 
@@ -266,6 +269,16 @@ void NVQ370::InitMainForm()
 
     // However the program ends, the link ends first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &NVQ370::EndForExit);
+}
+
+void NVQ370::ConnectTopBarPanels(MainGain_Dlg *gain, InputSourceDlg *source)
+{
+    connect(gain, &MainGain_Dlg::holdLampSync, this, &NVQ370::Hold_LampSync);
+    connect(source, &InputSourceDlg::holdLampSync, this, &NVQ370::Hold_LampSync);
+    connect(source, &InputSourceDlg::sourceChosen, this, [this] {
+        m_pMainGain->RefreshFromData();
+        m_pMixer->UpdateRowsEnabled();
+    });
 }
 
 void NVQ370::SetUpButtons()
@@ -745,6 +758,13 @@ void NVQ370::HighlightLinkGroup(int channel)
 void NVQ370::ClearLinkHighlight(int channel)
 {
     styleLinkGroup(m_pRoutes, channel, false);
+}
+
+void NVQ370::StripTypeChanged(int route)
+{
+    if (route == g_CurChannel)
+        UpdateAllPanels(true);
+    m_pDelayDlg->RefreshFromData();
 }
 
 void NVQ370::SLOT_UpdateLink_CHGain(int mRouteID)

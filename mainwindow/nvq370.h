@@ -36,6 +36,9 @@ class NVQ370;
 // every panel, owns the loading overlay, starts and ends the link to the
 // device, keeps the panels in step with the device image and drives the
 // numeric fields of the whole program from the keyboard and the wheel.
+//
+// The panels report up by signals, which InitMainForm connects; the window
+// calls down into them.
 class NVQ370 : public QDialog
 {
     Q_OBJECT
@@ -102,6 +105,10 @@ public:
     LinkSession *Link() const { return m_pLink; }
     Ui::NVQ370 *Form() const { return ui; }
 
+    // What the top-bar panels report, answered by this window: InitMainForm
+    // wires its own panels with it.
+    void ConnectTopBarPanels(MainGain_Dlg *gain, InputSourceDlg *source);
+
 public slots:
     void SLOT_AutoConnectUSB();
     void SLOT_LinkUSB_Func(bool mFlag);
@@ -153,6 +160,7 @@ private:
     enum class UnlinkNotice { None, Disconnected, UpdateFailed };
     UnlinkNotice EndLinkState(bool showDlg);
     void ShowUnlinkNotice(UnlinkNotice notice);
+    void StripTypeChanged(int route);
     // Every way out of the program ends here: the thread stopped and joined,
     // the device closed, the stored path forgotten.
     void EndForExit();
