@@ -4,8 +4,8 @@
 // device (flags, a new thread and its connections, the version read queued
 // before the thread runs), ending it (stop and join the thread, close the
 // device, clear the flags) and the decision a device arrival or removal asks
-// for. The main window, the end-to-end harness and the link benchmark all
-// drive links through it.
+// for. DeviceLink (the program's link), the end-to-end harness and the link
+// benchmark all drive links through it.
 //
 // The thread's signals are relayed as this object's signals of the same
 // names. A relay belongs to one link: anything the thread of an ended link
