@@ -46,7 +46,6 @@ public:
     int FindPanelTag(const QByteArray &file);
     bool IsDspTagAt0(const QByteArray &file) const;
     bool IsMcuTagAt(const QByteArray &file, int offset) const;
-    int TagFamily() const { return m_nTagFamily; }
 
     // The device menu on the update button while several devices are present.
     QMenu *DeviceMenu() const { return m_pDeviceMenu; }

@@ -9,6 +9,11 @@
 #include <QPointer>
 #include <QTimer>
 
+namespace {
+// From the start of the update's progress to the open of its link.
+constexpr int kUpgradeOpenDelayMs = 1000;
+} // namespace
+
 DeviceLink::DeviceLink(QObject *parent) : QObject(parent)
 {
     // Arrival and removal reach the link from the event loop, as posted
@@ -119,7 +124,7 @@ void DeviceLink::BeginUpdate()
 {
     // Until the upgrade link runs, an arrival must not link the device again.
     g_UpgradeRunning = 1;
-    QTimer::singleShot(UpgradeOpenDelayMs, this, &DeviceLink::OpenUpdate);
+    QTimer::singleShot(kUpgradeOpenDelayMs, this, &DeviceLink::OpenUpdate);
 }
 
 void DeviceLink::OpenUpdate()

@@ -60,8 +60,6 @@ public:
     LinkSession *Session() { return &m_session; }
     int FrameCount() const { return m_session.FrameCount(); }
 
-    static constexpr int UpgradeOpenDelayMs = 1000;
-
 signals:
     // The normal link is about to run on an opened device.
     void linkStarting();

@@ -82,10 +82,7 @@ public:
     // The current link's thread; null once it is gone.
     DataCommunication *Thread() const { return m_comm; }
     bool ThreadRunning() const { return m_comm && m_comm->isRunning(); }
-    bool Live() const { return m_live != 0; }
     int FrameCount() const { return m_comm ? m_comm->GetFrameCount() : 0; }
-    // True while a ReOpenUSB slot runs (the worker waits for it).
-    bool InReopen() const { return m_inReopen; }
 
 signals:
     // The version read is queued, the thread not yet started.
@@ -119,5 +116,4 @@ private:
     QList<QPointer<DataCommunication>> m_threads;
     quint64 m_links = 0;   // links started so far
     quint64 m_live = 0;    // number of the running link; 0 when none
-    bool m_inReopen = false;
 };

@@ -98,7 +98,6 @@ public:
     MCUPresetDlg *MachinePresetPanel() const { return m_pMCUPresetDlg; }
     OutEQControls *BandControl(int j) const { return j >= 0 && j < 31 ? m_pBands[j] : nullptr; }
     HLP_Dlg *CrossoverPanel() const { return m_pHLP; }
-    Channel_LineDlg *CurveSelector() const { return m_pCurves; }
     // The advanced settings dialog while it runs, else null.
     AdvDlg *OpenAdvDialog() const;
     DelayDlg *DelayPanel() const { return m_pDelayDlg; }
