@@ -2,10 +2,10 @@
 #include "ui_upgradedlg.h"
 
 #include "conversions.h"
+#include "devicelink.h"
 #include "filechooser.h"
 #include "globals.h"
 #include "linkstate.h"
-#include "nvq370.h"
 #include "qmsgbox.h"
 #include "sharedstate.h"
 
@@ -21,7 +21,7 @@ namespace {
 constexpr int kMsgMs = 2200;
 } // namespace
 
-UpgradeDlg::UpgradeDlg(QWidget *parent) : QDialog(parent), ui(new Ui::UpgradeDlg)
+UpgradeDlg::UpgradeDlg(DeviceLink *link, QWidget *parent) : QDialog(parent), ui(new Ui::UpgradeDlg), m_link(link)
 {
     ui->setupUi(this);
     // The locale codec stays as it is: file paths with Chinese characters
@@ -183,8 +183,8 @@ void UpgradeDlg::StartWith(const QStringList &paths, int index)
         g_ReopenPathList = paths;
     }
     g_UpDeviceIndex = index;
-    if (g_MainWnd)
-        g_MainWnd->SLOT_USB_UnLink(false);
+    if (m_link)
+        m_link->Unlink(false);
     g_UpgradeRunning = 0;
     emit openProcess();
 }

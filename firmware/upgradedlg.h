@@ -3,25 +3,28 @@
 // The firmware dialog: the user picks a ".bin" file and presses "更新"; the
 // file is parsed and refused here while the normal link still runs, then
 // the device is chosen (a menu on the button when there are several), the
-// normal link is dropped and openProcess() asks for the upgrade to start.
+// DeviceLink drops the normal link and openProcess() asks for the upgrade
+// to start.
 //
 // Opened by a plain call, as the options menu does:
-//     auto *dlg = new UpgradeDlg;
+//     auto *dlg = new UpgradeDlg(link);
 //     connect(dlg, &UpgradeDlg::openProcess, menu, &OptionsMenuBtn::SLOT_Show_UpgradeProcess,
 //             Qt::QueuedConnection);
 //     dlg->exec();
 //     dlg->deleteLater();
 // and the slot closes the dialog after 1000 ms (the dialog as the timer's
-// context) and calls NVQ370::Show_UpgradeProcessDlg().
+// context) and has the upgrade started. Without a link nothing is dropped.
 
 #include "dialogdrag.h"
 #include "firmwarefile.h"
 #include "hidtransport.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+class DeviceLink;
 class QAction;
 class QMenu;
 namespace Ui {
@@ -32,7 +35,7 @@ class UpgradeDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit UpgradeDlg(QWidget *parent = nullptr);
+    explicit UpgradeDlg(DeviceLink *link = nullptr, QWidget *parent = nullptr);
     ~UpgradeDlg() override;
 
     void ShowLastHexFile();
@@ -43,7 +46,6 @@ public:
     int FindPanelTag(const QByteArray &file);
     bool IsDspTagAt0(const QByteArray &file) const;
     bool IsMcuTagAt(const QByteArray &file, int offset) const;
-    int TagFamily() const { return m_nTagFamily; }
 
     // The device menu on the update button while several devices are present.
     QMenu *DeviceMenu() const { return m_pDeviceMenu; }
@@ -70,6 +72,7 @@ private:
     void StartWith(const QStringList &paths, int index);
 
     Ui::UpgradeDlg *ui;
+    QPointer<DeviceLink> m_link;
     HID_UsbTool m_UsbTool;
     int m_nTagFamily = FirmwareFile::FamilyW;
     QString m_HexFile;

@@ -1,6 +1,7 @@
 #include "upgradeprocessdlg.h"
 #include "ui_upgradeprocessdlg.h"
 
+#include "devicelink.h"
 #include "firmwarestate.h"
 #include "linkstate.h"
 #include "qmsgbox.h"
@@ -14,10 +15,17 @@ namespace {
 constexpr int kBusySteps = 2;
 } // namespace
 
-UpgradeProcessDlg::UpgradeProcessDlg(QWidget *parent) : QDialog(parent), ui(new Ui::UpgradeProcessDlg)
+UpgradeProcessDlg::UpgradeProcessDlg(DeviceLink *link, QWidget *parent)
+    : QDialog(parent), ui(new Ui::UpgradeProcessDlg)
 {
     ui->setupUi(this);
     InitDlg();
+    if (!link)
+        return;
+    connect(link, &DeviceLink::hexPersent, this, &UpgradeProcessDlg::SetHexPersent);
+    connect(link, &DeviceLink::hexProcess, this, &UpgradeProcessDlg::SetHexProcess);
+    // The update flags are cleared by then, so the close is not refused.
+    connect(link, &DeviceLink::updateEnded, this, &QWidget::close);
 }
 
 UpgradeProcessDlg::~UpgradeProcessDlg()

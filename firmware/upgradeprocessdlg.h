@@ -2,14 +2,15 @@
 
 // The progress of a firmware update: a frameless modal dialog with a bar
 // and a status line, run by the main window while the transfer goes on. It
-// closes on the end of the update or on its failure (the window closes it),
-// never on a count alone.
+// follows the DeviceLink's progress and closes when the link ends the
+// update, successful or failed, never on a count alone.
 
 #include "dialogdrag.h"
 
 #include <QDialog>
 #include <QString>
 
+class DeviceLink;
 namespace Ui {
 class UpgradeProcessDlg;
 }
@@ -18,7 +19,7 @@ class UpgradeProcessDlg : public QDialog
 {
     Q_OBJECT
 public:
-    explicit UpgradeProcessDlg(QWidget *parent = nullptr);
+    explicit UpgradeProcessDlg(DeviceLink *link = nullptr, QWidget *parent = nullptr);
     ~UpgradeProcessDlg() override;
 
     void InitDlg();

@@ -103,11 +103,8 @@ void LinkSession::ConnectUpgrade(DataCommunication *comm, quint64 link)
     // not be broken while the UI thread joins the worker in StopComm.
     QPointer<DataCommunication> thread(comm);
     connect(comm, &DC::ReOpenUSB, this, [this, link, thread] {
-        if (Current(link)) {
-            m_inReopen = true;
+        if (Current(link))
             emit ReOpenUSB();
-            m_inReopen = false;
-        }
         if (thread)
             thread->ReopenFinished();
     }, Qt::QueuedConnection);

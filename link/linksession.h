@@ -4,8 +4,8 @@
 // device (flags, a new thread and its connections, the version read queued
 // before the thread runs), ending it (stop and join the thread, close the
 // device, clear the flags) and the decision a device arrival or removal asks
-// for. The main window, the end-to-end harness and the link benchmark all
-// drive links through it.
+// for. DeviceLink (the program's link), the end-to-end harness and the link
+// benchmark all drive links through it.
 //
 // The thread's signals are relayed as this object's signals of the same
 // names. A relay belongs to one link: anything the thread of an ended link
@@ -82,10 +82,7 @@ public:
     // The current link's thread; null once it is gone.
     DataCommunication *Thread() const { return m_comm; }
     bool ThreadRunning() const { return m_comm && m_comm->isRunning(); }
-    bool Live() const { return m_live != 0; }
     int FrameCount() const { return m_comm ? m_comm->GetFrameCount() : 0; }
-    // True while a ReOpenUSB slot runs (the worker waits for it).
-    bool InReopen() const { return m_inReopen; }
 
 signals:
     // The version read is queued, the thread not yet started.
@@ -119,5 +116,4 @@ private:
     QList<QPointer<DataCommunication>> m_threads;
     quint64 m_links = 0;   // links started so far
     quint64 m_live = 0;    // number of the running link; 0 when none
-    bool m_inReopen = false;
 };

@@ -8,7 +8,6 @@
 #include "ch_outroute.h"
 #include "channel_linedlg.h"
 #include "conversions.h"
-#include "datacommunication.h"
 #include "delaydlg.h"
 #include "deviceimage.h"
 #include "globals.h"
@@ -16,7 +15,6 @@
 #include "imageedit.h"
 #include "inputsourcedlg.h"
 #include "language.h"
-#include "linksession.h"
 #include "linkstate.h"
 #include "loaddisplaydlg.h"
 #include "maingain_dlg.h"
@@ -31,7 +29,6 @@
 #include "presetfilebtn.h"
 #include "protocol.h"
 #include "qmsgbox.h"
-#include "sharedstate.h"
 #include "themepicture.h"
 #include "upgradeprocessdlg.h"
 
@@ -60,11 +57,9 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 730;
-constexpr int kDragStripHeight = 30;
 constexpr int kLampHoldMs = 800;
 constexpr int kCloseFadeMs = 1000;
 constexpr int kOverlayFadeMs = 300;
-constexpr int kUpgradeOpenDelayMs = 1000;
 constexpr int kBandCount = 31;
 constexpr int kGainFlat = 600;
 
@@ -100,7 +95,6 @@ bool isOwnWindow(const QWidget *receiver)
 NVQ370::NVQ370(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::NVQ370)
-    , m_pLink(new LinkSession(this))
 {
     ui->setupUi(this);
     InitMainForm();
@@ -149,21 +143,18 @@ void NVQ370::InitMainForm()
                    | Qt::WindowMaximizeButtonHint);
     setWindowTitle(g_ProductName);
     setFixedSize(kWidth, kHeight);
-    m_bDrag = m_bEQByPass = m_bGEQ = false;
+    m_bEQByPass = m_bGEQ = false;
 
     winId();
     g_MainWnd = this;
 
-    // Device arrival and removal reach the window from its event loop, as
-    // posted messages would.
-    RegisterHidNotify();
-    connect(HidNotifier(), &HidDeviceNotifier::deviceChanged, this, &NVQ370::SLOT_DeviceChanged,
-            Qt::QueuedConnection);
+    // Device arrival and removal reach the link from here on.
+    m_pDevice = new DeviceLink(this);
 
     ui->QB_File_Menu->SetDeviceActionsEnabled(false);
     connect(ui->QB_Option_Menu, &OptionsMenuBtn::showUpgradeProcess, this, &NVQ370::Show_UpgradeProcessDlg);
     connect(ui->QB_Option_Menu, &OptionsMenuBtn::openAdvancedDlg, this, &NVQ370::Show_AdvDlg);
-    ui->QB_Option_Menu->SetUpgradeDlgFactory([] { return new UpgradeDlg; });
+    ui->QB_Option_Menu->SetUpgradeDlgFactory([this] { return new UpgradeDlg(m_pDevice); });
     ui->QCombo_Uint->hide();
     ui->QBtn_CHLock->hide();
     ui->QCom_InputSource->hide();
@@ -178,6 +169,7 @@ void NVQ370::InitMainForm()
     m_pInputSource = new InputSourceDlg(this);
     m_pInputSource->setGeometry(230, 32, 160, 33);
     m_pInputSource->show();
+    ConnectTopBarPanels(m_pMainGain, m_pInputSource);
 
     m_pMCUPresetDlg = new MCUPresetDlg(this);
     m_pMCUPresetDlg->setGeometry(390, 29, 122, 32);
@@ -187,6 +179,7 @@ void NVQ370::InitMainForm()
     m_pDelayDlg->setGeometry(0, 148, 221, 400);
     m_pDelayDlg->show();
     connect(m_pDelayDlg, &DelayDlg::openDelayDlg, this, &NVQ370::SLOT_Show_NewDelayDlg);
+    connect(m_pDelayDlg, &DelayDlg::positionClicked, this, &NVQ370::SelectOutChannel);
     connect(m_pDelayDlg, &DelayDlg::outputsEdited, this, [this] {
         for (CH_OutRoute *strip : m_pRoutes)
             strip->ShowOutputValues();
@@ -206,7 +199,8 @@ void NVQ370::InitMainForm()
         strip->setGeometry(16 + 162 * i, 55, 162, 61);
         strip->show();
         connect(strip, &CH_OutRoute::update_LinkCHGain, this, &NVQ370::SLOT_UpdateLink_CHGain);
-        connect(strip, &CH_OutRoute::typeChanged, m_pDelayDlg, &DelayDlg::RefreshFromData);
+        connect(strip, &CH_OutRoute::channelClicked, this, &NVQ370::SelectOutChannel);
+        connect(strip, &CH_OutRoute::typeChanged, this, &NVQ370::StripTypeChanged);
         m_pRoutes[i] = strip;
     }
 
@@ -242,19 +236,7 @@ void NVQ370::InitMainForm()
     m_LampHoldTimer.setInterval(kLampHoldMs);
     connect(&m_LampHoldTimer, &QTimer::timeout, this, [] { g_LampHold = 0; });
 
-    // The link's signals; each link's own connections are made by the session.
-    LinkSession *link = m_pLink;
-    connect(link, &LinkSession::aboutToRun, m_pLoadDisplay, &LoadDisplayDlg::setMaxRange);
-    connect(link, &LinkSession::USB_Closed, this, [this] { SLOT_USB_UnLink(true); });
-    connect(link, &LinkSession::reDataOver, this, &NVQ370::SLOT_ReDataOver);
-    connect(link, &LinkSession::reLampDataOver, this, &NVQ370::SLOT_ReLampDataOver);
-    connect(link, &LinkSession::updateEffName, this, &NVQ370::SLOT_Show_CurEffName);
-    connect(link, &LinkSession::showProcessBar, this, &NVQ370::SLOT_showProcessBar);
-    connect(link, &LinkSession::submitPersent, m_pLoadDisplay, &LoadDisplayDlg::setPersent);
-    connect(link, &LinkSession::sendDownPresetFile, this, &NVQ370::SLOT_PresetFile_Func);
-    connect(link, &LinkSession::ReOpenUSB, this, &NVQ370::SLOT_UpData_ReOpenUSB);
-    connect(link, &LinkSession::closeUpDateHex, this, &NVQ370::SLOT_Close_UpdateHex_Func);
-    connect(link, &LinkSession::readOutAllData, ui->QB_File_Menu, &PresetFileBtn::SaveAllPresetFile);
+    ConnectDeviceLink();
 
     // A loaded file replaced the image as a whole.
     connect(ui->QB_File_Menu, &PresetFileBtn::holdLampSync, this, &NVQ370::Hold_LampSync);
@@ -267,6 +249,39 @@ void NVQ370::InitMainForm()
 
     // However the program ends, the link ends first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &NVQ370::EndForExit);
+}
+
+void NVQ370::ConnectDeviceLink()
+{
+    DeviceLink *link = m_pDevice;
+    connect(link, &DeviceLink::linkStarting, this, [this] {
+        ui->QB_File_Menu->SetDeviceActionsEnabled(true);
+        ui->QBtn_LinkUSB->setSelected(true, false);
+    });
+    connect(link, &DeviceLink::linkEnded, this, &NVQ370::ShowUnlinked);
+    connect(link, &DeviceLink::notice, this, &NVQ370::ShowUnlinkNotice);
+    connect(link, &DeviceLink::noDeviceFound, this, &NVQ370::ShowNoDevice);
+    connect(link, &DeviceLink::updateSucceeded, this, &NVQ370::ShowUpdateDone);
+    connect(link, &DeviceLink::updateNotStarted, this, &NVQ370::ShowUpdateNotStarted);
+
+    connect(link, &DeviceLink::aboutToRun, m_pLoadDisplay, &LoadDisplayDlg::setMaxRange);
+    connect(link, &DeviceLink::reDataOver, this, &NVQ370::SLOT_ReDataOver);
+    connect(link, &DeviceLink::reLampDataOver, this, &NVQ370::SLOT_ReLampDataOver);
+    connect(link, &DeviceLink::updateEffName, this, &NVQ370::SLOT_Show_CurEffName);
+    connect(link, &DeviceLink::showProcessBar, this, &NVQ370::SLOT_showProcessBar);
+    connect(link, &DeviceLink::submitPersent, m_pLoadDisplay, &LoadDisplayDlg::setPersent);
+    connect(link, &DeviceLink::sendDownPresetFile, this, &NVQ370::SLOT_PresetFile_Func);
+    connect(link, &DeviceLink::readOutAllData, ui->QB_File_Menu, &PresetFileBtn::SaveAllPresetFile);
+}
+
+void NVQ370::ConnectTopBarPanels(MainGain_Dlg *gain, InputSourceDlg *source)
+{
+    connect(gain, &MainGain_Dlg::holdLampSync, this, &NVQ370::Hold_LampSync);
+    connect(source, &InputSourceDlg::holdLampSync, this, &NVQ370::Hold_LampSync);
+    connect(source, &InputSourceDlg::sourceChosen, this, [this] {
+        m_pMainGain->RefreshFromData();
+        m_pMixer->UpdateRowsEnabled();
+    });
 }
 
 void NVQ370::SetUpButtons()
@@ -347,26 +362,19 @@ void NVQ370::showEvent(QShowEvent *event)
 
 void NVQ370::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && qRound(event->localPos().y()) < kDragStripHeight) {
-        m_PressX = qRound(event->screenPos().x());
-        m_PressY = qRound(event->screenPos().y());
-        m_WindowX = x();
-        m_WindowY = y();
-        m_bDrag = true;
-    }
+    m_drag.press(this, event);
     QDialog::mousePressEvent(event);
 }
 
 void NVQ370::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bDrag)
-        move(m_WindowX + qRound(event->screenPos().x()) - m_PressX, m_WindowY + qRound(event->screenPos().y()) - m_PressY);
+    m_drag.move(this, event);
     QDialog::mouseMoveEvent(event);
 }
 
 void NVQ370::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_bDrag = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(event);
 }
 
@@ -403,14 +411,13 @@ void NVQ370::closeEvent(QCloseEvent *event)
 
 void NVQ370::EndForExit()
 {
-    m_pLink->End();
-    RemoveSavedPath();
+    m_pDevice->Shutdown();
     if (m_pLoadDisplay)
         m_pLoadDisplay->hide();
 }
 
 // ---------------------------------------------------------------------------
-// The link
+// The link: the DeviceLink decides, the window shows
 
 void NVQ370::SLOT_AutoConnectUSB()
 {
@@ -419,24 +426,17 @@ void NVQ370::SLOT_AutoConnectUSB()
 
 void NVQ370::ConnectUSB(bool quiet)
 {
-    if (g_USBLinked)
-        return;
-    if (LinkSession::OpenAny())
-        StartLink();
-    else if (!quiet)
-        ShowMsgBox(tr("未找到设备！"), MsgKind_Warn, MsgBtn_OK, 2000);
+    m_pDevice->Connect(quiet);
 }
 
 void NVQ370::StartLink()
 {
-    ui->QB_File_Menu->SetDeviceActionsEnabled(true);
-    ui->QBtn_LinkUSB->setSelected(true, false);
-    m_pLink->StartNormal();
+    m_pDevice->StartLink();
 }
 
 void NVQ370::StopDataThread()
 {
-    m_pLink->StopThread();
+    m_pDevice->StopThread();
 }
 
 void NVQ370::on_QBtn_LinkUSB_clicked()
@@ -452,52 +452,37 @@ void NVQ370::SLOT_LinkUSB_Func(bool mFlag)
         SLOT_USB_UnLink(true);
 }
 
-NVQ370::UnlinkNotice NVQ370::EndLinkState(bool showDlg)
+void NVQ370::SLOT_USB_UnLink(bool mShowDlg)
 {
-    if (!g_USBLinked)
-        return UnlinkNotice::None;
+    m_pDevice->Unlink(mShowDlg);
+}
+
+void NVQ370::ShowUnlinked()
+{
     ui->QBtn_LinkUSB->setSelected(false, false);
     ui->QB_File_Menu->SetDeviceActionsEnabled(false);
-    StopDataThread();
-    bool updateFailed = false;
-    if (g_UpgradeMode) {
-        g_UpgradeMode = 0;
-        g_UpgradeRunning = 0;
-        updateFailed = true;
-    }
-    m_pLink->End();
-    {
-        // About must not show the version of a device that has gone.
-        SharedStateLock lock;
-        g_DevVersion.clear();
-    }
-    if (updateFailed)
-        CloseUpgradeProcess();
     ui->QLabel_CurEffName->clear();
     if (m_pLoadDisplay)
         m_pLoadDisplay->HideWidget();
     update();
-    if (updateFailed)
-        return UnlinkNotice::UpdateFailed;
-    return showDlg ? UnlinkNotice::Disconnected : UnlinkNotice::None;
 }
 
-void NVQ370::ShowUnlinkNotice(UnlinkNotice notice)
+void NVQ370::ShowUnlinkNotice(DeviceLink::Notice notice)
 {
-    if (notice == UnlinkNotice::None || m_bUnlinkNotice)
+    if (notice == DeviceLink::Notice::None || m_bUnlinkNotice)
         return;
     if (m_bOverlayRun) {
         // The unlink hid the overlay, but its modal run only returns once
         // this slot has: a message opened here would keep that run on the
         // stack, and a device returning meanwhile would start its overlay
         // inside it. The run shows the message when it has returned.
-        if (m_PendingNotice == UnlinkNotice::None)
+        if (m_PendingNotice == DeviceLink::Notice::None)
             m_PendingNotice = notice;
         return;
     }
     QPointer<NVQ370> self(this);
     m_bUnlinkNotice = true;
-    if (notice == UnlinkNotice::UpdateFailed)
+    if (notice == DeviceLink::Notice::UpdateFailed)
         ShowMsgBox(tr("固件更新失败"), MsgKind_UpgradeFail, MsgBtn_OK, 0);
     else
         ShowMsgBox(tr("USB连接已断开！"), MsgKind_CloseUSB, MsgBtn_OK, 2200);
@@ -505,18 +490,16 @@ void NVQ370::ShowUnlinkNotice(UnlinkNotice notice)
         m_bUnlinkNotice = false;
 }
 
-void NVQ370::SLOT_USB_UnLink(bool mShowDlg)
+void NVQ370::ShowNoDevice()
 {
-    // The whole state changes before the message opens; what arrives while
-    // it is open finds the link already gone.
-    ShowUnlinkNotice(EndLinkState(mShowDlg));
+    ShowMsgBox(tr("未找到设备！"), MsgKind_Warn, MsgBtn_OK, 2000);
 }
 
 void NVQ370::SLOT_showProcessBar()
 {
     if (!m_pLoadDisplay || !g_USBLinked)
         return;
-    m_pLoadDisplay->setMaxRange(m_pLink->FrameCount());
+    m_pLoadDisplay->setMaxRange(m_pDevice->FrameCount());
     m_pLoadDisplay->SetCoverRect(geometry());
     auto *fade = new QPropertyAnimation(m_pLoadDisplay, "windowOpacity", m_pLoadDisplay);
     fade->setDuration(kOverlayFadeMs);
@@ -531,7 +514,7 @@ void NVQ370::SLOT_showProcessBar()
     if (!self)
         return;
     m_bOverlayRun = outerRun;
-    ShowUnlinkNotice(std::exchange(m_PendingNotice, UnlinkNotice::None));
+    ShowUnlinkNotice(std::exchange(m_PendingNotice, DeviceLink::Notice::None));
 }
 
 void NVQ370::SLOT_PresetFile_Func(bool mFlag)
@@ -583,41 +566,16 @@ void NVQ370::SLOT_Show_CurEffName()
 
 void NVQ370::SLOT_DeviceChanged(const QString &path, bool arrived)
 {
-    switch (DecideDeviceChange(CurrentDeviceChange(path, arrived))) {
-    case DeviceChangeAction::Nothing:
-        break;
-    case DeviceChangeAction::OpenArrived:
-        if (LinkSession::OpenArrived(path))
-            StartLink();
-        break;
-    case DeviceChangeAction::MarkClosed:
-        g_HidOpen = 0;
-        DataCommunication::NotifyLinkChanged();
-        break;
-    case DeviceChangeAction::Unlink: {
-        const UnlinkNotice notice = EndLinkState(true);
-        g_UpgradeMode = 0;
-        {
-            SharedStateLock lock;
-            g_DevicePath.clear();
-        }
-        ShowUnlinkNotice(notice);
-        break;
-    }
-    }
+    m_pDevice->DeviceChanged(path, arrived);
 }
 
 void NVQ370::Show_UpgradeProcessDlg()
 {
     if (m_pUpgradeProcess)
         return;
-    LinkSession *link = m_pLink;
-    connect(link, &LinkSession::submitHexPersent, this, &NVQ370::SLOT_SetHexPersent, Qt::UniqueConnection);
-    connect(link, &LinkSession::showHexProcess, this, &NVQ370::SLOT_SetHexProcess, Qt::UniqueConnection);
-    // Until the upgrade link runs, an arrival must not link the device again.
-    g_UpgradeRunning = 1;
-    QTimer::singleShot(kUpgradeOpenDelayMs, this, &NVQ370::OpenUpdateHex_Usb_Connect);
-    auto *dlg = new UpgradeProcessDlg;
+    m_pDevice->BeginUpdate();
+    // It follows the link's progress and closes when the link ends the update.
+    auto *dlg = new UpgradeProcessDlg(m_pDevice);
     m_pUpgradeProcess = dlg;
     QPointer<UpgradeProcessDlg> guard(dlg);
     dlg->exec();
@@ -630,62 +588,39 @@ UpgradeProcessDlg *NVQ370::UpgradeProcess() const
     return m_pUpgradeProcess;
 }
 
-void NVQ370::CloseUpgradeProcess()
-{
-    if (m_pUpgradeProcess)
-        m_pUpgradeProcess->close();
-}
-
 void NVQ370::OpenUpdateHex_Usb_Connect()
 {
-    // A normal link that began after the firmware dialog dropped the last
-    // one would hold the device.
-    if (g_USBLinked && !g_UpgradeMode)
-        SLOT_USB_UnLink(false);
-    if (m_pLink->StartUpgrade())
-        return;
-    g_UpgradeRunning = 0;
-    // The path is taken or does not open: no update runs, so nothing would
-    // ever close the progress dialog.
-    CloseUpgradeProcess();
-    ShowMsgBox(tr("固件更新失败"), MsgKind_UpgradeFail, MsgBtn_OK, 0);
+    m_pDevice->OpenUpdate();
 }
 
 void NVQ370::SLOT_UpData_ReOpenUSB()
 {
-    const bool reopened = ReopenHidDevice();
-    DataCommunication::NotifyLinkChanged();
-    if (reopened)
-        return;
-    // Left to the event loop, so the relay that called this slot has
-    // released the worker before the unlink joins it.
-    QMetaObject::invokeMethod(this, [this] { SLOT_USB_UnLink(true); }, Qt::QueuedConnection);
+    m_pDevice->ReopenForUpdate();
 }
 
 void NVQ370::SLOT_Close_UpdateHex_Func()
 {
-    g_UpgradeMode = 0;
-    g_UpgradeRunning = 0;
-    SLOT_USB_UnLink(false);
-    CloseUpgradeProcess();
-    QPointer<NVQ370> self(this);
+    m_pDevice->EndUpdate();
+}
+
+void NVQ370::ShowUpdateDone()
+{
     ShowMsgBox(tr("固件更新完成！"), MsgKind_UpgradeSuccess, MsgBtn_OK, 0);
-    // The device runs its new firmware; unless its arrival has linked it
-    // already, the normal link starts again.
-    if (self)
-        ConnectUSB(true);
+}
+
+void NVQ370::ShowUpdateNotStarted()
+{
+    ShowMsgBox(tr("固件更新失败"), MsgKind_UpgradeFail, MsgBtn_OK, 0);
 }
 
 void NVQ370::SLOT_SetHexPersent(int mPos)
 {
-    if (m_pUpgradeProcess)
-        m_pUpgradeProcess->SetHexPersent(mPos);
+    m_pDevice->SetHexPersent(mPos);
 }
 
 void NVQ370::SLOT_SetHexProcess(QString str)
 {
-    if (m_pUpgradeProcess)
-        m_pUpgradeProcess->SetHexProcess(str);
+    m_pDevice->SetHexProcess(str);
 }
 
 // ---------------------------------------------------------------------------
@@ -753,6 +688,13 @@ void NVQ370::HighlightLinkGroup(int channel)
 void NVQ370::ClearLinkHighlight(int channel)
 {
     styleLinkGroup(m_pRoutes, channel, false);
+}
+
+void NVQ370::StripTypeChanged(int route)
+{
+    if (route == g_CurChannel)
+        UpdateAllPanels(true);
+    m_pDelayDlg->RefreshFromData();
 }
 
 void NVQ370::SLOT_UpdateLink_CHGain(int mRouteID)

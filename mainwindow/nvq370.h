@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "devicelink.h"
+#include "dialogdrag.h"
 #include "hidtransport.h"
 
 class AdvDlg;
@@ -32,9 +34,13 @@ class NVQ370;
 }
 
 // The program's one top-level window: a frameless 1280x730 surface that hosts
-// every panel, owns the loading overlay, starts and ends the link to the
-// device, keeps the panels in step with the device image and drives the
-// numeric fields of the whole program from the keyboard and the wheel.
+// every panel, owns the loading overlay, shows the link to the device (its
+// DeviceLink decides when one exists), keeps the panels in step with the
+// device image and drives the numeric fields of the whole program from the
+// keyboard and the wheel.
+//
+// The panels report up by signals, which InitMainForm connects; the window
+// calls down into them.
 class NVQ370 : public QDialog
 {
     Q_OBJECT
@@ -49,7 +55,7 @@ public:
     void LoadHexSettings();
     void InitEQButtonPics();
 
-    // The link.
+    // The link; the work is the DeviceLink's.
     void ConnectUSB(bool quiet);
     void StartLink();
     void StopDataThread();
@@ -60,6 +66,7 @@ public:
     // upgrade link opens 1000 ms later while the progress dialog runs
     // modally; returns when the update has ended.
     void Show_UpgradeProcessDlg();
+    // The progress dialog while it runs, else null.
     UpgradeProcessDlg *UpgradeProcess() const;
 
     // Panels and commands.
@@ -91,15 +98,20 @@ public:
     MCUPresetDlg *MachinePresetPanel() const { return m_pMCUPresetDlg; }
     OutEQControls *BandControl(int j) const { return j >= 0 && j < 31 ? m_pBands[j] : nullptr; }
     HLP_Dlg *CrossoverPanel() const { return m_pHLP; }
-    Channel_LineDlg *CurveSelector() const { return m_pCurves; }
     // The advanced settings dialog while it runs, else null.
     AdvDlg *OpenAdvDialog() const;
     DelayDlg *DelayPanel() const { return m_pDelayDlg; }
     // The delay adjustment dialog while it runs, else null.
     NewDelayDlg *OpenDelayDialog() const;
     LoadDisplayDlg *LoadDisplay() const;
-    LinkSession *Link() const { return m_pLink; }
+    DeviceLink *Device() const { return m_pDevice; }
+    // The device link's session, for tests and tools that watch one link.
+    LinkSession *Link() const { return m_pDevice->Session(); }
     Ui::NVQ370 *Form() const { return ui; }
+
+    // What the top-bar panels report, answered by this window: InitMainForm
+    // wires its own panels with it.
+    void ConnectTopBarPanels(MainGain_Dlg *gain, InputSourceDlg *source);
 
 public slots:
     void SLOT_AutoConnectUSB();
@@ -148,20 +160,22 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // What an unlink has to tell the user once its state is changed.
-    enum class UnlinkNotice { None, Disconnected, UpdateFailed };
-    UnlinkNotice EndLinkState(bool showDlg);
-    void ShowUnlinkNotice(UnlinkNotice notice);
-    // Every way out of the program ends here: the thread stopped and joined,
-    // the device closed, the stored path forgotten.
+    void ConnectDeviceLink();
+    // The link has ended: the screen shows no device.
+    void ShowUnlinked();
+    void ShowUnlinkNotice(DeviceLink::Notice notice);
+    void ShowNoDevice();
+    void ShowUpdateDone();
+    void ShowUpdateNotStarted();
+    void StripTypeChanged(int route);
+    // Every way out of the program ends here: the link ends first.
     void EndForExit();
     bool Reachable(const QWidget *w) const;
-    void CloseUpgradeProcess();
     void SetUpButtons();
 
     Ui::NVQ370 *ui;
     HID_UsbTool m_UsbTool;
-    LinkSession *m_pLink;
+    DeviceLink *m_pDevice = nullptr;
     QPointer<LoadDisplayDlg> m_pLoadDisplay;
     QPointer<UpgradeProcessDlg> m_pUpgradeProcess;
     InputSourceDlg *m_pInputSource = nullptr;
@@ -177,11 +191,7 @@ private:
     QTimer m_LampHoldTimer;
     QPixmap m_Face;
     QString m_FacePath;
-    int m_PressX = 0;
-    int m_PressY = 0;
-    int m_WindowX = 0;
-    int m_WindowY = 0;
-    bool m_bDrag = false;
+    DialogDrag m_drag { 29 };   // the top 30 rows
     bool m_bEQByPass = false;
     bool m_bGEQ = false;
     // An unlink's message is open: a further lost link or removal of the
@@ -190,7 +200,7 @@ private:
     // The overlay's modal run is on the stack; an unlink's message waits
     // in m_PendingNotice until it has returned.
     bool m_bOverlayRun = false;
-    UnlinkNotice m_PendingNotice = UnlinkNotice::None;
+    DeviceLink::Notice m_PendingNotice = DeviceLink::Notice::None;
     bool m_bClosing = false;
 };
 

@@ -3,7 +3,6 @@
 
 #include "delayarrowwidget.h"
 #include "imageedit.h"
-#include "nvq370.h"
 
 #include "globals.h"
 #include "language.h"
@@ -336,10 +335,7 @@ void DelayDlg::DelayBtnClicked()
     const auto *button = qobject_cast<const myPushButton *>(sender());
     if (!button || !validChannel(button->route))
         return;
-    const int channel = button->route;
-    emit positionClicked(channel);
-    if (g_MainWnd)
-        g_MainWnd->SelectOutChannel(channel);
+    emit positionClicked(button->route);
 }
 
 void DelayDlg::on_QBtn_B_Delay_clicked()

@@ -46,8 +46,7 @@ signals:
     void outputsEdited();
     void UpdateDelay(int);
     void CHPormpt_Clicked(int);
-    // A position button asked for its output (the window's SelectOutChannel
-    // is called as well, when there is a window).
+    // A position button asked for its output to be selected.
     void positionClicked(int channel);
 
 public slots:

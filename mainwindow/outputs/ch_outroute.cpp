@@ -8,7 +8,6 @@
 #include "language.h"
 #include "mypushbutton.h"
 #include "numspin.h"
-#include "nvq370.h"
 #include "pixmapslider.h"
 
 namespace {
@@ -177,9 +176,7 @@ void CH_OutRoute::RefreshDelayUnit()
 
 void CH_OutRoute::on_QButton_CH_clicked()
 {
-    // A strip alone (without a window) selects nothing.
-    if (g_MainWnd)
-        g_MainWnd->SelectOutChannel(m_routeID);
+    emit channelClicked(m_routeID);
 }
 
 void CH_OutRoute::on_QCH_B_Pharse_clicked()
@@ -199,13 +196,7 @@ void CH_OutRoute::on_QCH_B_Mute_clicked()
 
 void CH_OutRoute::On_CHType_Changed()
 {
-    if (isCurrent()) {
-        SetSelectedStyle(true);
-        if (g_MainWnd)
-            g_MainWnd->UpdateAllPanels(true);
-    } else {
-        reapplyStyle();
-    }
+    reapplyStyle();
     emit typeChanged(m_routeID);
 }
 

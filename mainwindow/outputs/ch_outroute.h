@@ -60,8 +60,10 @@ public slots:
 signals:
     void routeIDChanged(int);
     void update_LinkCHGain(int);
-    // A speaker type was chosen on this strip; the time-alignment panel
-    // refreshes from it.
+    // The channel button asked for this strip's output to be selected.
+    void channelClicked(int route);
+    // A speaker type was chosen on this strip: the panels that show the
+    // selected output, and the time-alignment panel, refresh from it.
     void typeChanged(int route);
 
 private:

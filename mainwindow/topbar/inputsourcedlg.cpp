@@ -1,11 +1,8 @@
 #include "inputsourcedlg.h"
-#include "mixinputdlg.h"
 #include "ui_inputsourcedlg.h"
 
 #include "globals.h"
 #include "imageedit.h"
-#include "maingain_dlg.h"
-#include "nvq370.h"
 
 #include <QSignalBlocker>
 
@@ -33,25 +30,6 @@ int indexOfCode(int code)
     case 5: return 3;
     default: return -1;
     }
-}
-
-void holdLampSync()
-{
-    if (g_MainWnd)
-        g_MainWnd->Hold_LampSync();
-}
-
-void refreshMasterVolume()
-{
-    if (g_MainWnd && g_MainWnd->MainGainPanel())
-        g_MainWnd->MainGainPanel()->RefreshFromData();
-}
-
-// The mixer rows usable follow the source.
-void updateMixerRows()
-{
-    if (g_MainWnd && g_MainWnd->Mixer())
-        g_MainWnd->Mixer()->UpdateRowsEnabled();
 }
 
 } // namespace
@@ -85,10 +63,9 @@ void InputSourceDlg::on_Qcom_InputSource_currentIndexChanged(int index)
     const uint8_t code = codeOfIndex(index);
     if (code == 0 || code == ImageEdit::Source())
         return;
-    holdLampSync();
+    emit holdLampSync();
     ImageEdit::SetSource(code);
-    refreshMasterVolume();
-    updateMixerRows();
+    emit sourceChosen();
 }
 
 void InputSourceDlg::ShowSource()
@@ -133,9 +110,8 @@ void InputSourceDlg::SLOT_Source_Changed()
         if (other != button && other->isChecked())
             other->setChecked(false);
     }
-    holdLampSync();
+    emit holdLampSync();
     ImageEdit::SetSource(kCodeOfButton[position]);
     button->setChecked(true);
-    refreshMasterVolume();
-    updateMixerRows();
+    emit sourceChosen();
 }

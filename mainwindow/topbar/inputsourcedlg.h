@@ -9,8 +9,8 @@ class InputSourceDlg;
 class QPushButton;
 
 // The input-source selector of the top bar. A choice is written to the
-// device image (the scanner sends it); showing the device's source never
-// writes anything.
+// device image (the scanner sends it) between holdLampSync() and
+// sourceChosen(); showing the device's source never writes anything.
 class InputSourceDlg : public QWidget
 {
     Q_OBJECT
@@ -23,6 +23,14 @@ public:
     void RetranslateUi();
     // Shows source button position 0..3 in the selector; nothing uses it.
     void ShowButtonSource(int position);
+
+signals:
+    // A choice is about to change the source: the device's meter answers
+    // must leave it alone for a while.
+    void holdLampSync();
+    // The chosen source is in the image: the master volume and the mixer
+    // rows follow it.
+    void sourceChosen();
 
 private slots:
     void on_Qcom_InputSource_currentIndexChanged(int index);

@@ -3,18 +3,9 @@
 
 #include "globals.h"
 #include "imageedit.h"
-#include "nvq370.h"
 
 namespace {
-
 constexpr int kVolumeMax = 66;
-
-void holdLampSync()
-{
-    if (g_MainWnd)
-        g_MainWnd->Hold_LampSync();
-}
-
 } // namespace
 
 MainGain_Dlg::MainGain_Dlg(QWidget *parent)
@@ -65,7 +56,7 @@ void MainGain_Dlg::SetMainGain(int value)
 {
     if (value == ImageEdit::MasterVolume())
         return;
-    holdLampSync();
+    emit holdLampSync();
     ImageEdit::SetMasterVolume(value);
     ui->QButton_GainMute->setSelected(true, false);
 }
@@ -84,7 +75,7 @@ void MainGain_Dlg::SLOT_UpdateGainToEdit(int mGain)
 
 void MainGain_Dlg::on_QButton_GainMute_clicked()
 {
-    holdLampSync();
+    emit holdLampSync();
     const bool soundOn = !ui->QButton_GainMute->isSelected();
     ImageEdit::SetSoundOn(soundOn);
     ui->QButton_GainMute->setSelected(soundOn, false);

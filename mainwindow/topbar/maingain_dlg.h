@@ -8,7 +8,8 @@ class MainGain_Dlg;
 }
 
 // The master volume of the top bar: slider, decibel field and mute button.
-// It shows and edits the volume kept for the current input source.
+// It shows and edits the volume kept for the current input source; each
+// edit reports holdLampSync() first.
 class MainGain_Dlg : public QWidget
 {
     Q_OBJECT
@@ -20,6 +21,11 @@ public:
     void RefreshFromData();
     void SetMainGain(int value);
     void RetranslateUi();
+
+signals:
+    // An edit is about to change the volume or the sound-on: the device's
+    // meter answers must leave them alone for a while.
+    void holdLampSync();
 
 private slots:
     void SLOT_UpdateGainToSlider(int mGain);

@@ -220,7 +220,7 @@ QString TstUpgrade::WriteFile(const QByteArray &bytes)
 bool TstUpgrade::RunUpdate(const QString &file, int timeoutMs, std::function<void()> onOpen)
 {
     ScopedFileChooser chooser([file](const FileChoice &) { return file; });
-    QPointer<UpgradeDlg> dlg = new UpgradeDlg;
+    QPointer<UpgradeDlg> dlg = new UpgradeDlg(m_window->Device());
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     // What the options menu does.
     connect(dlg, &UpgradeDlg::openProcess, dlg, [this, dlg, onOpen] {
@@ -518,7 +518,7 @@ void TstUpgrade::refusedFileKeepsTheLink()
     QPointer<DataCommunication> thread = m_window->Link()->Thread();
     const QString file = WriteFile(bytes);
     ScopedFileChooser chooser([file](const FileChoice &) { return file; });
-    UpgradeDlg dlg;
+    UpgradeDlg dlg(m_window->Device());
     QSignalSpy open(&dlg, &UpgradeDlg::openProcess);
     dlg.Form()->m_bBrowse->click();
     QCOMPARE(g_HexFilePath, file);
@@ -662,7 +662,7 @@ void TstUpgrade::severalDevicesGiveAMenu()
     QVERIFY(LinkAndRead());
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));
-    UpgradeDlg dlg;
+    UpgradeDlg dlg(m_window->Device());
     QSignalSpy open(&dlg, &UpgradeDlg::openProcess);
     dlg.Form()->m_EHexFile->setText(file);
     dlg.Form()->QButton_Upgrade->click();

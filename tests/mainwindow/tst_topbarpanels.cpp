@@ -58,7 +58,8 @@ private:
     static void setImage(const Start &s);
     static int volumeOf(int source);
     void showPanels();
-    // The window that the panels reach for the hold and for each other.
+    // The window that answers the panels' reports: the hold, and the master
+    // volume following a source choice.
     void makeWindow();
     void pick(const QString &item);
 
@@ -148,6 +149,7 @@ void TstTopBarPanels::makeWindow()
     QCOMPARE(g_MainWnd, m_window.get());
     m_windowGain = m_window->m_pMainGain;
     m_window->m_pMainGain = m_gain;
+    m_window->ConnectTopBarPanels(m_gain, m_source);
     g_LampHold = 0;
 }
 

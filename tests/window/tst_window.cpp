@@ -89,6 +89,8 @@ private slots:
     void speakerTypeResetReachesEveryPanel();
     void delayDialogTakesTheKeysAndTheWheel();
     void graphDragReachesTheLinkGroupAndTheBandControl();
+    void windowDragsByItsTopStrip_data();
+    void windowDragsByItsTopStrip();
     void rangeWarningsOnlyFromBoxesTheUserEdits();
     void eqModeSwitch_data();
     void eqModeSwitch();
@@ -740,6 +742,42 @@ void TstWindow::graphDragReachesTheLinkGroupAndTheBandControl()
     QVERIFY(ImageEdit::Output(0).bands[9].gain != 600);
     QCOMPARE(int(ImageEdit::Output(1).bands[9].gain), int(ImageEdit::Output(0).bands[9].gain));
     QCOMPARE(g_CurEQBand, 9);
+}
+
+void TstWindow::windowDragsByItsTopStrip_data()
+{
+    QTest::addColumn<int>("y");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("drags");
+    QTest::newRow("left at y 0") << 0 << true << true;
+    QTest::newRow("left at y 29") << 29 << true << true;
+    QTest::newRow("left at y 30") << 30 << true << false;
+    QTest::newRow("right at y 10") << 10 << false << false;
+}
+
+void TstWindow::windowDragsByItsTopStrip()
+{
+    QFETCH(int, y);
+    QFETCH(bool, left);
+    QFETCH(bool, drags);
+    const Qt::MouseButton button = left ? Qt::LeftButton : Qt::RightButton;
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const QPoint start = m_window->pos();
+    // Screen positions are fixed before the window moves under them.
+    const QPoint press(1000, y);
+    const QPoint pressAt = m_window->mapToGlobal(press);
+    auto send = [this](QEvent::Type type, const QPoint &global, Qt::MouseButton b, Qt::MouseButtons held) {
+        QMouseEvent e(type, m_window->mapFromGlobal(global), global, b, held, Qt::NoModifier);
+        QApplication::sendEvent(m_window, &e);
+    };
+    send(QEvent::MouseButtonPress, pressAt, button, button);
+    send(QEvent::MouseMove, pressAt + QPoint(40, 25), Qt::NoButton, button);
+    send(QEvent::MouseMove, pressAt + QPoint(-70, 15), Qt::NoButton, button);
+    QCOMPARE(m_window->pos(), drags ? start + QPoint(-70, 15) : start);
+    // The release ends it.
+    send(QEvent::MouseButtonRelease, pressAt + QPoint(-70, 15), button, Qt::NoButton);
+    send(QEvent::MouseMove, pressAt + QPoint(100, 100), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(m_window->pos(), drags ? start + QPoint(-70, 15) : start);
 }
 
 void TstWindow::rangeWarningsOnlyFromBoxesTheUserEdits()

@@ -1,0 +1,194 @@
+// The link's decisions with no window and no widgets, against a simulated
+// device in this process: what each way a link begins or ends reports, in
+// which order, and the state it leaves.
+
+#include "datacommunication.h"
+#include "deviceimage.h"
+#include "devicelink.h"
+#include "globals.h"
+#include "hidtransport.h"
+#include "linkstate.h"
+#include "requestflags.h"
+#include "sendqueue.h"
+#include "sharedstate.h"
+#include "simbus.h"
+#include "simdevice.h"
+#include "simhelpers.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TstDeviceLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void noDeviceIsReportedOnlyWhenAsked();
+    void arrivalLinksAndRemovalUnlinks();
+    void unlinkDuringTheUpdateReportsItsFailure();
+    void updateThatCannotOpenEnds();
+
+private:
+    // What the link reported, in order.
+    void Record();
+    // A device on the bus, linked by its arrival and read; the events cleared.
+    bool StartLinkedDevice();
+    bool WaitFor(const QString &event, int timeoutMs = 10000);
+
+    QTemporaryDir m_bus;
+    std::unique_ptr<SimDevice> m_device;
+    std::unique_ptr<DeviceLink> m_link;
+    QStringList m_events;
+};
+
+void TstDeviceLink::initTestCase()
+{
+    QVERIFY(m_bus.isValid());
+    qputenv(SimBus::kBusEnv, QFile::encodeName(m_bus.path()));
+}
+
+void TstDeviceLink::init()
+{
+    InitDefaultData();
+    ClearRequestFlags();
+    ClearSendQueue();
+    g_UpgradeMode = 0;
+    g_UpgradeRunning = 0;
+    g_CurUpgradeCmd = 0;
+    m_events.clear();
+    m_link = std::make_unique<DeviceLink>();
+    Record();
+}
+
+void TstDeviceLink::cleanup()
+{
+    if (m_link)
+        m_link->Shutdown();
+    m_link.reset();
+    if (m_device)
+        m_device->Stop();
+    m_device.reset();
+    QCOMPARE(g_USBLinked.load(), uint8_t(0));
+    // Its removal notice is taken before the next link exists.
+    QTest::qWait(50);
+}
+
+void TstDeviceLink::Record()
+{
+    DeviceLink *l = m_link.get();
+    connect(l, &DeviceLink::linkStarting, this, [this] { m_events << "starting"; });
+    connect(l, &DeviceLink::reDataOver, this, [this] { m_events << "read"; });
+    connect(l, &DeviceLink::linkEnded, this, [this] { m_events << "ended"; });
+    connect(l, &DeviceLink::notice, this, [this](DeviceLink::Notice n) {
+        m_events << (n == DeviceLink::Notice::UpdateFailed ? "update failed" : "disconnected");
+    });
+    connect(l, &DeviceLink::noDeviceFound, this, [this] { m_events << "no device"; });
+    connect(l, &DeviceLink::updateEnded, this, [this] { m_events << "update ended"; });
+    connect(l, &DeviceLink::updateNotStarted, this, [this] { m_events << "update not started"; });
+}
+
+bool TstDeviceLink::StartLinkedDevice()
+{
+    m_device = std::make_unique<SimDevice>();
+    if (!m_device->Start(m_bus.path()) || !WaitFor("read"))
+        return false;
+    m_events.clear();
+    return g_USBLinked != 0;
+}
+
+bool TstDeviceLink::WaitFor(const QString &event, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_events.contains(event) && !deadline.hasExpired())
+        QTest::qWait(10);
+    return m_events.contains(event);
+}
+
+void TstDeviceLink::noDeviceIsReportedOnlyWhenAsked()
+{
+    m_link->Connect(true);
+    QVERIFY(m_events.isEmpty());
+    m_link->Connect(false);
+    QCOMPARE(m_events, QStringList { "no device" });
+    QCOMPARE(g_USBLinked.load(), uint8_t(0));
+}
+
+void TstDeviceLink::arrivalLinksAndRemovalUnlinks()
+{
+    m_device = std::make_unique<SimDevice>();
+    QVERIFY(m_device->Start(m_bus.path()));
+    m_device->SetState(DistinctDeviceState());
+    QVERIFY(WaitFor("read"));
+    QCOMPARE(m_events, (QStringList { "starting", "read" }));
+    QVERIFY(g_USBLinked && g_HidOpen);
+    {
+        SharedStateLock lock;
+        QCOMPARE(g_DevicePath, m_device->Path());
+        QVERIFY(!g_DevVersion.isEmpty());
+    }
+    // Linked: a connect or a second arrival changes nothing.
+    m_link->Connect(false);
+    m_link->DeviceChanged(m_device->Path(), true);
+    QCOMPARE(m_events.size(), 2);
+
+    m_device->LeaveBus();
+    QVERIFY(WaitFor("disconnected"));
+    QCOMPARE(m_events, (QStringList { "starting", "read", "ended", "disconnected" }));
+    QVERIFY(!g_USBLinked && !g_HidOpen && !m_link->Session()->ThreadRunning());
+    // Whichever saw it first, the failed read or the removal notice.
+    SharedStateLock lock;
+    QVERIFY(g_DevVersion.isEmpty());
+}
+
+void TstDeviceLink::unlinkDuringTheUpdateReportsItsFailure()
+{
+    QVERIFY(StartLinkedDevice());
+    {
+        SharedStateLock lock;
+        g_ReopenPathList = QStringList { m_device->Path() };
+    }
+    g_UpDeviceIndex = 0;
+    // The normal link that came up meanwhile goes quietly.
+    m_link->OpenUpdate();
+    QCOMPARE(m_events, QStringList { "ended" });
+    QVERIFY(g_USBLinked && g_UpgradeMode && g_UpgradeRunning);
+    g_CurUpgradeCmd = 0x31;
+
+    // The failure alone, never the disconnect as well.
+    m_events.clear();
+    m_link->Unlink(true);
+    QCOMPARE(m_events, (QStringList { "update ended", "ended", "update failed" }));
+    QVERIFY(!g_USBLinked && !g_UpgradeMode && !g_UpgradeRunning && !g_HidOpen);
+    QVERIFY(!m_link->Session()->ThreadRunning());
+    // Nothing left to end.
+    m_link->Unlink(true);
+    QCOMPARE(m_events.size(), 3);
+}
+
+void TstDeviceLink::updateThatCannotOpenEnds()
+{
+    QVERIFY(StartLinkedDevice());
+    m_link->Unlink(false);
+    QCOMPARE(m_events, QStringList { "ended" });
+    {
+        SharedStateLock lock;
+        g_ReopenPathList = QStringList { m_bus.filePath(QStringLiteral("gone_0483_5750_0200.hid")) };
+    }
+    g_UpDeviceIndex = 0;
+    m_events.clear();
+    m_link->BeginUpdate();
+    // Until the update's link would run, an arrival links nothing.
+    m_link->DeviceChanged(m_device->Path(), true);
+    QVERIFY(!g_USBLinked);
+    QVERIFY(WaitFor("update not started"));
+    QCOMPARE(m_events, (QStringList { "update ended", "update not started" }));
+    QVERIFY(!g_USBLinked && !g_UpgradeMode && !g_UpgradeRunning);
+}
+
+QTEST_GUILESS_MAIN(TstDeviceLink)
+#include "tst_devicelink.moc"
