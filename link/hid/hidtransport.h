@@ -8,7 +8,7 @@
 // Communication thread, per cycle:
 //     HidHandle h = HidCurrentHandle();          // null when closed
 //     if (!h || !g_HidOpen) ...nothing to do
-//     h->WriteReport(report65, HID_WRITE_TIMEOUT_MS);
+//     h->WriteReport(report65, 1000);
 //     h->ReadReport(report65, 5000);             // Ok, Timeout, Closed, Error
 // Holding h keeps the descriptor alive; CloseHidDevice and ReopenHidDevice
 // may run meanwhile: they wake a blocked read (Closed) and never hand the
@@ -39,7 +39,6 @@ extern const int g_HidPID;        // 0x5750
 extern const int g_HidVersion;    // 0x0200
 extern const int g_ReportLen;     // 65: report id 0 and 64 data bytes
 constexpr int HID_REPORT_LEN = 65;
-constexpr int HID_WRITE_TIMEOUT_MS = 1000;
 
 // The open device; both are the same handle after an open. Guarded by the
 // SharedStateLock; take a copy with HidCurrentHandle().
