@@ -200,7 +200,6 @@ enum SpeakerType {
     SPK_L_SUB = 22, SPK_R_SUB = 23, SPK_SUB = 24,
     SPK_RL_MID = 25, SPK_RR_MID = 26, SPK_L_SURROUND = 27, SPK_R_SURROUND = 28, SPK_REAR_CENTER = 29,
 };
-constexpr int SPK_MENU_COUNT = 25;   // codes 0..24 are offered by the menu
 constexpr int SPK_NAMED_COUNT = 30;
 
 // Chinese source names of the speaker types (translated by the caller's context).

@@ -138,12 +138,6 @@ void BufDataProce::restartAssembly()
     m_started = false;
 }
 
-void BufDataProce::ResetReceive()
-{
-    restartAssembly();
-    m_syncCount = 0;
-}
-
 int BufDataProce::ScanChangedData()
 {
     return EmitRequests(FindNextChange());

@@ -62,8 +62,6 @@ public:
     bool ReceiveBytes(int count);
     // Checks the assembled frame (tail, XOR) and hands it to the handler.
     bool CheckFrame();
-    // Back to an empty assembly with no sync bytes seen (a fresh link).
-    void ResetReceive();
     int AssembledBytes() const { return m_assembled; }
 
     // One scan of the request flags and the image; emits its requests and

@@ -85,8 +85,6 @@ public:
     }
 
     // State read by the graph.
-    int Kind() const { return m_kind; }
-    int Channel() const { return m_channel; }
     int Count() const { return m_count; }
     int HighPassItem() const { return m_highPassItem; }
     int LowPassItem() const { return m_lowPassItem; }
@@ -116,8 +114,6 @@ public:
     const double *HighPassDB() const { return m_highPassDB; }
     const double *LowPassDB() const { return m_lowPassDB; }
     const double *BandDB(int band) const;   // nullptr out of range
-    const double *PointX() const { return m_pointX; }
-    const double *PointY() const { return m_pointY; }
 
     // Copies of the shown record (as loaded, widened as signed 16-bit).
     int BandFreq(int band) const { return IsBand(band) ? m_freq[band] : 0; }

@@ -163,13 +163,6 @@ bool OutputEQNotFlat(int ch)
     return IsEQNotFlat(ch, GROUP_OUTPUT) != 0;
 }
 
-void ClearSpeakerTypes()
-{
-    SharedStateLock lock;
-    for (uint8_t &t : g_SysData.speaker_type)
-        t = 0;
-}
-
 int EQMode(int ch)
 {
     if (!validChannel(ch))

@@ -86,8 +86,6 @@ void ImageReplaced();
 
 // Some band gain of output ch is not 0 dB.
 bool OutputEQNotFlat(int ch);
-// Every output's speaker type := 0 (none).
-void ClearSpeakerTypes();
 // eq_mode of output ch (0 parametric, 1 graphic).
 int EQMode(int ch);
 void SetEQMode(int ch, int mode);

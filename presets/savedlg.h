@@ -25,8 +25,6 @@ public:
     ~SaveDlg() override;
 
     void SetPresetNo(int slot);
-    // The edit's text trimmed, as last accepted.
-    QString EnteredName() const { return mName; }
 
 public slots:
     void SLOT_CheckEditLimit(QString str);

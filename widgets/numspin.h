@@ -87,10 +87,7 @@ public:
     void setTextColor(const QString &colour);
 
     int valueType() const { return m_kind; }
-    double step() const { return m_step; }
-    int offset() const { return m_offset; }
     int lastRaw() const { return m_lastRaw; }
-    int route() const { return m_route; }
 
     // The kind's rules, as the box applies them: the text shown for a raw
     // value (without the special text), and the raw value, held to the

@@ -26,8 +26,6 @@ public:
     void setDisabledLook(bool on);
 
     int value() const { return m_value; }
-    int minimum() const { return m_min; }
-    int maximum() const { return m_max; }
     bool isVertical() const { return m_vertical; }
     bool hasFocusedLook() const { return m_focusedLook; }
     bool disabledLook() const { return m_disabledLook; }

@@ -8,7 +8,7 @@
 // Communication thread, per cycle:
 //     HidHandle h = HidCurrentHandle();          // null when closed
 //     if (!h || !g_HidOpen) ...nothing to do
-//     io = h->WriteReport(report65, HID_WRITE_TIMEOUT_MS);
+//     io = h->WriteReport(report65, 1000);
 //     while (io == HidIo::Timeout && ...)        // still on its way
 //         io = h->FinishWrite(50);
 //     h->ReadReport(report65, 5000);             // Ok, Timeout, Closed, Error
@@ -41,7 +41,6 @@ extern const int g_HidPID;        // 0x5750
 extern const int g_HidVersion;    // 0x0200
 extern const int g_ReportLen;     // 65: report id 0 and 64 data bytes
 constexpr int HID_REPORT_LEN = 65;
-constexpr int HID_WRITE_TIMEOUT_MS = 1000;
 
 // The open device; both are the same handle after an open. Guarded by the
 // SharedStateLock; take a copy with HidCurrentHandle().

@@ -26,7 +26,6 @@ public:
     void SetLinkStyle();
 
     void setChannel(int channel) { m_channel = channel; }
-    int channel() const { return m_channel; }
     QMenu *menu() const { return m_menu; }
     QWidgetAction *entry(int i) const { return m_actions[i]; }
     LinkMenuItem *entryWidget(int i) const { return m_items[i]; }

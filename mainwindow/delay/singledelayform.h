@@ -22,7 +22,6 @@ public:
     void ShiftLinkedDelays(int channel);
 
     Ui::SingleDelayForm *form() const { return ui; }
-    int channel() const { return m_channel; }
     int lastChange() const { return m_lastChange; }
 
 public slots:

@@ -102,8 +102,6 @@ public:
     // State, for the window and for tests.
     int SelectedItem() const { return m_selectedItem; }
     int HoverItem() const { return m_hoverItem; }
-    int Channel() const { return m_channel; }
-    int Kind() const { return m_kind; }
     int Count() const { return m_count; }
     int HighPassItem() const { return m_highPassItem; }
     int LowPassItem() const { return m_lowPassItem; }
@@ -114,7 +112,6 @@ public:
     const int *GridX() const { return m_gridX; }
     EQFilter *EditModel() const { return m_edit; }
     Circlewidget *PulseMarker() const { return m_pulse; }
-    const QPainterPath &CurrentPath() const { return m_currentPath; }
     // How many curves were smoothed (selected and grey) since creation: a
     // hover or a frame of the pulse adds none.
     int CurveBuilds() const { return m_curveBuilds; }

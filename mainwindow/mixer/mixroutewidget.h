@@ -16,7 +16,6 @@ public:
 
     void SetChannel(int ch);
     void RefreshFromData();
-    int Channel() const { return m_channel; }
     MixControl *Row(int input) const;
 
 private:

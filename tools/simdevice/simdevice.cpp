@@ -158,7 +158,6 @@ struct SimDevice::Impl {
     void dropClient();
     void readClient();
     void onReport(const uint8_t *data, int len);
-    void onFrame(const DeviceCodec::Frame &f);
     void answer(uint8_t code, const DeviceCodec::Frame &f, const QByteArray &payload, int extraDelayMs = 0);
     void handleNormal(const DeviceCodec::Frame &f);
     void handleLoader(const DeviceCodec::Frame &f);

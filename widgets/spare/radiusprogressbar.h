@@ -16,8 +16,6 @@ public:
     void setValue(int value);
 
     int value() const { return m_value; }
-    int maxRange() const { return m_max; }
-    double factor() const { return m_factor; }
     // "25.00%" and the width of the filled part, as the next paint draws them.
     QString percentText() const;
     int frontWidth() const;

@@ -11,8 +11,6 @@ class ChannelAnimationFrame : public PulseWidget
 public:
     explicit ChannelAnimationFrame(QWidget *parent = nullptr);
 
-    QColor colour() const { return m_colour; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 

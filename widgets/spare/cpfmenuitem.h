@@ -15,7 +15,6 @@ class CPFMenuItem : public QWidget
 public:
     CPFMenuItem(QWidget *parent, const QString &name);
 
-    QString name() const { return m_name; }
     bool isHover() const { return m_hover; }
 
 signals:

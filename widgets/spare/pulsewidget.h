@@ -13,11 +13,8 @@ class PulseWidget : public QWidget
     Q_OBJECT
 public:
     void setAnimated(bool on);
-    bool isAnimated() const { return m_animated; }
     bool isRunning() const;
     int counter() const { return m_counter; }
-    bool isFalling() const { return m_falling; }
-    int interval() const { return m_interval; }
 
 public slots:
     void nextAnimationFrame();

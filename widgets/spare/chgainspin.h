@@ -19,8 +19,6 @@ public:
     void stepUp();
     void stepDown();
 
-    int step() const { return m_step; }
-    int offset() const { return m_offset; }
     int rangeMax() const { return m_max; }
     // The arc in whole degrees, 0..360 (0 for a maximum of 0 or less).
     int arcAngle() const;

@@ -19,8 +19,6 @@ public:
     int level() const { return m_level; }
     int barLevel() const { return m_barLevel; }
     int holdLevel() const { return m_holdLevel; }
-    int minimum() const { return m_min; }
-    int maximum() const { return m_max; }
     // Tops of the bar and of the hold line for the current height; the
     // height (off the widget) when there is no range.
     int barTop() const;
