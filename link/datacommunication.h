@@ -46,12 +46,9 @@ public:
     // at them again at once.
     static void NotifyLinkChanged();
 
-    // Firmware link. The pause between the answer to the enter-loader
-    // command and the re-open (5000 ms; tests shorten it).
-    static void SetLoaderRestartWaitMs(int ms);
-    static int LoaderRestartWaitMs();
-    // UI thread: the re-open that ReOpenUSB asked for has been done (or
-    // refused); the waiting thread goes on. A stop also ends the wait.
+    // Firmware link. UI thread: the re-open that ReOpenUSB asked for has
+    // been done (or refused); the waiting thread goes on. A stop also ends
+    // the wait. The pause before it asks: CurrentTimings().loaderRestartWaitMs.
     void ReopenFinished();
 
     // The frame object, whose ReadReport feeds input reports through the

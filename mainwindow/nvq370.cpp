@@ -33,6 +33,7 @@
 #include "qmsgbox.h"
 #include "sharedstate.h"
 #include "themepicture.h"
+#include "timings.h"
 #include "upgradeprocessdlg.h"
 
 #include <QApplication>
@@ -61,10 +62,7 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 730;
 constexpr int kDragStripHeight = 30;
-constexpr int kLampHoldMs = 800;
-constexpr int kCloseFadeMs = 1000;
 constexpr int kOverlayFadeMs = 300;
-constexpr int kUpgradeOpenDelayMs = 1000;
 constexpr int kBandCount = 31;
 constexpr int kGainFlat = 600;
 
@@ -239,7 +237,7 @@ void NVQ370::InitMainForm()
 
     m_LampHoldTimer.setSingleShot(true);
     m_LampHoldTimer.setTimerType(Qt::PreciseTimer);
-    m_LampHoldTimer.setInterval(kLampHoldMs);
+    m_LampHoldTimer.setInterval(CurrentTimings().lampHoldMs);
     connect(&m_LampHoldTimer, &QTimer::timeout, this, [] { g_LampHold = 0; });
 
     // The link's signals; each link's own connections are made by the session.
@@ -381,7 +379,7 @@ void NVQ370::on_btnMenu_Close_clicked()
         return;
     m_bClosing = true;
     auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
-    fade->setDuration(kCloseFadeMs);
+    fade->setDuration(CurrentTimings().closeFadeMs);
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
     connect(fade, &QPropertyAnimation::finished, this, &NVQ370::SLOT_CloseWindows);
@@ -616,7 +614,7 @@ void NVQ370::Show_UpgradeProcessDlg()
     connect(link, &LinkSession::showHexProcess, this, &NVQ370::SLOT_SetHexProcess, Qt::UniqueConnection);
     // Until the upgrade link runs, an arrival must not link the device again.
     g_UpgradeRunning = 1;
-    QTimer::singleShot(kUpgradeOpenDelayMs, this, &NVQ370::OpenUpdateHex_Usb_Connect);
+    QTimer::singleShot(CurrentTimings().upgradeOpenDelayMs, this, &NVQ370::OpenUpdateHex_Usb_Connect);
     auto *dlg = new UpgradeProcessDlg;
     m_pUpgradeProcess = dlg;
     QPointer<UpgradeProcessDlg> guard(dlg);
