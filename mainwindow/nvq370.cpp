@@ -237,7 +237,6 @@ void NVQ370::InitMainForm()
 
     m_LampHoldTimer.setSingleShot(true);
     m_LampHoldTimer.setTimerType(Qt::PreciseTimer);
-    m_LampHoldTimer.setInterval(CurrentTimings().lampHoldMs);
     connect(&m_LampHoldTimer, &QTimer::timeout, this, [] { g_LampHold = 0; });
 
     // The link's signals; each link's own connections are made by the session.
@@ -568,7 +567,7 @@ void NVQ370::SLOT_ReLampDataOver()
 void NVQ370::Hold_LampSync()
 {
     g_LampHold = 1;
-    m_LampHoldTimer.start();
+    m_LampHoldTimer.start(CurrentTimings().lampHoldMs);
 }
 
 void NVQ370::SLOT_Show_CurEffName()
