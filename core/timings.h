@@ -13,6 +13,9 @@ struct Timings {
     // Loading overlay.
     int overlayGiveUpMs = 3000;        // hides after this long without progress
     int overlayFadeOutMs = 200;        // the fade after a transfer's last frame
+    // The link's answer to a frame, per read and per cycle.
+    int readLimitMs = 5000;
+    int cycleLimitMs = 5000;
     // Firmware update.
     int upgradeDialogCloseMs = 1000;   // "更新" -> the firmware dialog closes
     int upgradeOpenDelayMs = 1000;     // the progress dialog -> the firmware link opens

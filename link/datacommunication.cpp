@@ -995,7 +995,7 @@ void DataCommunication::QueueReadAll()
 
 bool DataCommunication::CycleOverLimit() const
 {
-    return m_cycleTimer.elapsed() > qint64(CycleLimitSec * 1000);
+    return m_cycleTimer.elapsed() > CurrentTimings().cycleLimitMs;
 }
 
 bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray &frame)
@@ -1024,13 +1024,14 @@ bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray
 void DataCommunication::ReadAnswer(const HidHandle &device)
 {
     std::memset(m_inReport, 0, sizeof m_inReport);
-    const qint64 cycleLimitMs = qint64(CycleLimitSec * 1000);
+    const Timings timings = CurrentTimings();
+    const qint64 cycleLimitMs = timings.cycleLimitMs;
     for (;;) {
         if (!g_HidOpen || m_bStop)
             return;
         // No read waits past the cycle's limit: reports without an answer
         // must not stretch the cycle.
-        const qint64 limitMs = qMin<qint64>(ReadLimitMs, cycleLimitMs - m_cycleTimer.elapsed());
+        const qint64 limitMs = qMin<qint64>(timings.readLimitMs, cycleLimitMs - m_cycleTimer.elapsed());
         QElapsedTimer readTimer;
         readTimer.start();
         HidIo io = HidIo::Timeout;

@@ -25,10 +25,9 @@ class DataCommunication : public QThread
     Q_OBJECT
 
 public:
-    // Time limits of the normal cycle.
+    // Time limits of the normal cycle; the answer's, per read and per cycle,
+    // are CurrentTimings().readLimitMs and cycleLimitMs.
     static constexpr int WriteWaitMs = 20;
-    static constexpr int ReadLimitMs = 5000;
-    static constexpr double CycleLimitSec = 5.0;
     static constexpr int CyclePauseMs = 5;
 
     explicit DataCommunication(QObject *parent = nullptr);
