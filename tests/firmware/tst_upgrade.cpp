@@ -6,7 +6,6 @@
 // dialogs' own rules: file choice, refusals before the link is dropped, the
 // device menu, the progress dialog's bar.
 
-#include "../window/windowtesting.h"
 #include "fileconditions.h"
 #include "firmwarefiles.h"
 #include "windowlink.h"

@@ -1,23 +1,72 @@
 #pragma once
 
 // What the suites that run the real window against a simulated device share:
+// the messages the window shows, recorded and answered without a modal loop;
 // the waits for a link and its read-all and for the bus notices of a device
-// that joins or leaves, each on the event itself, and the program's pauses
-// cut short.
+// that joins or leaves, each on the event itself; the program's pauses cut
+// short.
 
 #include "hidnotifier.h"
 #include "hidtransport.h"
 #include "linkstate.h"
 #include "loaddisplaydlg.h"
+#include "msgpresenter.h"
 #include "nvq370.h"
+#include "qmsgbox.h"
 #include "simdevice.h"
 #include "timings.h"
 #include "ui_nvq370.h"
 
+#include <QList>
 #include <QSignalSpy>
+#include <QString>
 #include <QtTest>
 
 #include <functional>
+
+struct ShownMessage {
+    QString text;
+    int kind = 0;
+    int buttons = 0;
+    int autoCloseMs = 0;
+};
+
+// Records every message box and answers it: OK/Yes by default, or what
+// onShow decides (it may also run whatever should happen while the box is
+// open, and returns the dialog result).
+class MessageLog
+{
+public:
+    MessageLog()
+        : m_scope([this](QDialog &dialog) {
+              auto *box = qobject_cast<QMsgBox *>(&dialog);
+              if (!box)
+                  return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+              shown.append({ box->text(), box->kind(), box->buttons(), box->autoCloseMs() });
+              if (onShow)
+                  return onShow(*box);
+              return int(answer);
+          })
+    {
+    }
+
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const ShownMessage &m : shown)
+            t.append(m.text);
+        return t;
+    }
+
+    QList<ShownMessage> shown;
+    QDialog::DialogCode answer = QDialog::Accepted;
+    std::function<int(QMsgBox &)> onShow;
+    // Answers the other dialogs the presenter runs (rejected without one).
+    std::function<int(QDialog &)> onDialog;
+
+private:
+    ScopedMsgPresenter m_scope;
+};
 
 namespace WindowLink {
 
@@ -61,18 +110,19 @@ inline bool LinkAndRead(NVQ370 *window, int timeoutMs = 10000)
 }
 
 // Runs change (a device joins or leaves the bus) and waits until the
-// transport has reported it for path; the window's queued receiver has it
-// then too. Before a window exists, the notice reaches no window made after.
+// transport has reported it for the path that path() gives after the change
+// (any path without one); the window's queued receiver has it then too.
+// Before a window exists, the notice reaches no window made after.
 inline bool BusNoticeAfter(const std::function<void()> &change, const std::function<QString()> &path, bool arrived,
                            int timeoutMs = 5000)
 {
     RegisterHidNotify();
     QSignalSpy notices(HidNotifier(), &HidDeviceNotifier::deviceChanged);
     change();
-    const QString which = path();
+    const QString which = path ? path() : QString();
     const bool seen = QTest::qWaitFor([&] {
         for (const QList<QVariant> &notice : notices)
-            if (notice.at(0).toString() == which && notice.at(1).toBool() == arrived)
+            if ((which.isEmpty() || notice.at(0).toString() == which) && notice.at(1).toBool() == arrived)
                 return true;
         return false;
     }, timeoutMs);

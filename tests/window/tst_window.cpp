@@ -4,7 +4,6 @@
 // the language change, range warnings only from the boxes a user edits,
 // and the key and wheel walk.
 
-#include "windowtesting.h"
 #include "windowlink.h"
 
 #include "comboxbtn.h"
