@@ -4,6 +4,7 @@
 #include "nvq370.h"
 #include "resources.h"
 #include "theme.h"
+#include "timings.h"
 
 #include <QApplication>
 #include <QTextCodec>
@@ -31,7 +32,7 @@ int main(int argc, char *argv[])
         auto *window = new NVQ370;
         app.installEventFilter(window);
         window->show();
-        QTimer::singleShot(1000, window, &NVQ370::SLOT_AutoConnectUSB);
+        QTimer::singleShot(CurrentTimings().autoConnectMs, window, &NVQ370::SLOT_AutoConnectUSB);
 
         result = app.exec();
         delete window;

@@ -10,6 +10,7 @@
 #include "requestflags.h"
 #include "sendqueue.h"
 #include "sharedstate.h"
+#include "timings.h"
 
 #include <cstring>
 
@@ -357,7 +358,6 @@ enum UpgradeCmd : int {
 };
 
 constexpr int kUpgradeIdleMs = 50;
-constexpr int kBurstMs = 1000;
 // A full-speed interrupt endpoint takes one report a millisecond.
 constexpr int kBurstGapMs = 1;
 constexpr int kZeroCmdLen = 16;
@@ -368,8 +368,6 @@ constexpr int kStartBlockLen = 4;
 constexpr int kPanelDone = 6;
 constexpr int kDspDone = 3;
 constexpr int kMcuDone = 4;
-
-std::atomic<int> s_loaderWaitMs { 5000 };
 
 // Answer time limit of a command in seconds; others keep the previous one.
 int upgradeLimitSec(int cmd, int previous)
@@ -422,16 +420,6 @@ QByteArray addressBytes(int addr)
 }
 
 } // namespace
-
-void DataCommunication::SetLoaderRestartWaitMs(int ms)
-{
-    s_loaderWaitMs = qMax(0, ms);
-}
-
-int DataCommunication::LoaderRestartWaitMs()
-{
-    return s_loaderWaitMs.load();
-}
 
 void DataCommunication::ReopenFinished()
 {
@@ -646,7 +634,7 @@ bool DataCommunication::UpgradeWrite(const HidHandle &device)
             m_outReport[i + 1] = 0x11;
         }
         emit showHexProcess(tr("连接Usb"));
-        while (m_cycleTimer.elapsed() <= kBurstMs && g_HidOpen && !m_bStop) {
+        while (m_cycleTimer.elapsed() <= CurrentTimings().connectBurstMs && g_HidOpen && !m_bStop) {
             // Whatever the device makes of the burst, it does not answer it.
             device->WriteReport(m_outReport, WriteWaitMs);
             QThread::msleep(kBurstGapMs);
@@ -659,7 +647,7 @@ bool DataCommunication::UpgradeWrite(const HidHandle &device)
         PopFrame();
         return false;
     }
-    const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 1000;
+    const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 10 * CurrentTimings().firmwareAnswerLimitPercent;
     HidIo io = device->WriteReport(m_outReport, WriteWaitMs);
     while (io == HidIo::Timeout && !m_bStop && m_cycleTimer.elapsed() < limitMs)
         io = device->FinishWrite(kIoSliceMs);
@@ -672,7 +660,7 @@ void DataCommunication::UpgradeRead(const HidHandle &device)
     const int cmd = m_nUpgradeCmd;
     if (cmd == CMD_ERASE)
         emit showHexProcess(tr("擦除中..."));
-    const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 1000;
+    const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 10 * CurrentTimings().firmwareAnswerLimitPercent;
     m_bUpgradeAnswered = false;
     std::memset(m_inReport, 0, sizeof m_inReport);
     for (;;) {
@@ -755,7 +743,7 @@ bool DataCommunication::HandleUpgradeAnswer(const RxHeader &header)
 
 void DataCommunication::RestartIntoLoader()
 {
-    if (!PauseUnlessStopped(s_loaderWaitMs))
+    if (!PauseUnlessStopped(CurrentTimings().loaderRestartWaitMs))
         return;
     m_bReopenDone = false;
     // Not a blocking call: the UI thread may be joining this thread
@@ -1007,7 +995,7 @@ void DataCommunication::QueueReadAll()
 
 bool DataCommunication::CycleOverLimit() const
 {
-    return m_cycleTimer.elapsed() > qint64(CycleLimitSec * 1000);
+    return m_cycleTimer.elapsed() > CurrentTimings().cycleLimitMs;
 }
 
 bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray &frame)
@@ -1036,13 +1024,14 @@ bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray
 void DataCommunication::ReadAnswer(const HidHandle &device)
 {
     std::memset(m_inReport, 0, sizeof m_inReport);
-    const qint64 cycleLimitMs = qint64(CycleLimitSec * 1000);
+    const Timings timings = CurrentTimings();
+    const qint64 cycleLimitMs = timings.cycleLimitMs;
     for (;;) {
         if (!g_HidOpen || m_bStop)
             return;
         // No read waits past the cycle's limit: reports without an answer
         // must not stretch the cycle.
-        const qint64 limitMs = qMin<qint64>(ReadLimitMs, cycleLimitMs - m_cycleTimer.elapsed());
+        const qint64 limitMs = qMin<qint64>(timings.readLimitMs, cycleLimitMs - m_cycleTimer.elapsed());
         QElapsedTimer readTimer;
         readTimer.start();
         HidIo io = HidIo::Timeout;

@@ -25,10 +25,9 @@ class DataCommunication : public QThread
     Q_OBJECT
 
 public:
-    // Time limits of the normal cycle.
+    // Time limits of the normal cycle; the answer's, per read and per cycle,
+    // are CurrentTimings().readLimitMs and cycleLimitMs.
     static constexpr int WriteWaitMs = 20;
-    static constexpr int ReadLimitMs = 5000;
-    static constexpr double CycleLimitSec = 5.0;
     static constexpr int CyclePauseMs = 5;
 
     explicit DataCommunication(QObject *parent = nullptr);
@@ -46,12 +45,9 @@ public:
     // at them again at once.
     static void NotifyLinkChanged();
 
-    // Firmware link. The pause between the answer to the enter-loader
-    // command and the re-open (5000 ms; tests shorten it).
-    static void SetLoaderRestartWaitMs(int ms);
-    static int LoaderRestartWaitMs();
-    // UI thread: the re-open that ReOpenUSB asked for has been done (or
-    // refused); the waiting thread goes on. A stop also ends the wait.
+    // Firmware link. UI thread: the re-open that ReOpenUSB asked for has
+    // been done (or refused); the waiting thread goes on. A stop also ends
+    // the wait. The pause before it asks: CurrentTimings().loaderRestartWaitMs.
     void ReopenFinished();
 
     // The frame object, whose ReadReport feeds input reports through the

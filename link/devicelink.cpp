@@ -5,14 +5,10 @@
 #include "hidtransport.h"
 #include "linkstate.h"
 #include "sharedstate.h"
+#include "timings.h"
 
 #include <QPointer>
 #include <QTimer>
-
-namespace {
-// From the start of the update's progress to the open of its link.
-constexpr int kUpgradeOpenDelayMs = 1000;
-} // namespace
 
 DeviceLink::DeviceLink(QObject *parent) : QObject(parent)
 {
@@ -124,7 +120,7 @@ void DeviceLink::BeginUpdate()
 {
     // Until the upgrade link runs, an arrival must not link the device again.
     g_UpgradeRunning = 1;
-    QTimer::singleShot(kUpgradeOpenDelayMs, this, &DeviceLink::OpenUpdate);
+    QTimer::singleShot(CurrentTimings().upgradeOpenDelayMs, this, &DeviceLink::OpenUpdate);
 }
 
 void DeviceLink::OpenUpdate()

@@ -1,6 +1,8 @@
 #include "loaddisplaydlg.h"
 #include "ui_loaddisplaydlg.h"
 
+#include "timings.h"
+
 #include <QPainter>
 #include <QPropertyAnimation>
 
@@ -13,7 +15,6 @@ LoadDisplayDlg::LoadDisplayDlg(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
-    m_HideTimer.setInterval(3000);
     connect(&m_HideTimer, &QTimer::timeout, this, &QWidget::hide);
 }
 
@@ -45,11 +46,11 @@ void LoadDisplayDlg::setPersent(int mPos)
         show();
     }
     ui->QLoading_widget->setPersent(mPos);
-    m_HideTimer.start(3000);
+    m_HideTimer.start(CurrentTimings().overlayGiveUpMs);
     if (mPos == m_MaxPos) {
         if (!m_FadeOut) {
             m_FadeOut = new QPropertyAnimation(this, "windowOpacity", this);
-            m_FadeOut->setDuration(200);
+            m_FadeOut->setDuration(CurrentTimings().overlayFadeOutMs);
             m_FadeOut->setStartValue(1.0);
             m_FadeOut->setEndValue(0.0);
             connect(m_FadeOut, &QPropertyAnimation::finished, this, &LoadDisplayDlg::HideWidget);

@@ -30,6 +30,7 @@
 #include "protocol.h"
 #include "qmsgbox.h"
 #include "themepicture.h"
+#include "timings.h"
 #include "upgradeprocessdlg.h"
 
 #include <QApplication>
@@ -57,8 +58,6 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 730;
-constexpr int kLampHoldMs = 800;
-constexpr int kCloseFadeMs = 1000;
 constexpr int kOverlayFadeMs = 300;
 constexpr int kBandCount = 31;
 constexpr int kGainFlat = 600;
@@ -233,7 +232,6 @@ void NVQ370::InitMainForm()
 
     m_LampHoldTimer.setSingleShot(true);
     m_LampHoldTimer.setTimerType(Qt::PreciseTimer);
-    m_LampHoldTimer.setInterval(kLampHoldMs);
     connect(&m_LampHoldTimer, &QTimer::timeout, this, [] { g_LampHold = 0; });
 
     ConnectDeviceLink();
@@ -389,7 +387,7 @@ void NVQ370::on_btnMenu_Close_clicked()
         return;
     m_bClosing = true;
     auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
-    fade->setDuration(kCloseFadeMs);
+    fade->setDuration(CurrentTimings().closeFadeMs);
     fade->setStartValue(1.0);
     fade->setEndValue(0.0);
     connect(fade, &QPropertyAnimation::finished, this, &NVQ370::SLOT_CloseWindows);
@@ -553,7 +551,7 @@ void NVQ370::SLOT_ReLampDataOver()
 void NVQ370::Hold_LampSync()
 {
     g_LampHold = 1;
-    m_LampHoldTimer.start();
+    m_LampHoldTimer.start(CurrentTimings().lampHoldMs);
 }
 
 void NVQ370::SLOT_Show_CurEffName()

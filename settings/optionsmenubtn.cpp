@@ -8,6 +8,7 @@
 #include "linkstate.h"
 #include "qmsgbox.h"
 #include "requestflags.h"
+#include "timings.h"
 
 #include <QAction>
 #include <QMenu>
@@ -96,7 +97,7 @@ void OptionsMenuBtn::On_Open_Upgrade_Dlg()
 void OptionsMenuBtn::SLOT_Show_UpgradeProcess()
 {
     if (QDialog *dlg = m_pUpgradeDlg)
-        QTimer::singleShot(UpgradeDlgCloseMs, dlg, &QDialog::close);
+        QTimer::singleShot(CurrentTimings().upgradeDialogCloseMs, dlg, &QDialog::close);
     emit showUpgradeProcess();
 }
 

@@ -30,9 +30,6 @@ public:
     using UpgradeDlgFactory = std::function<QDialog *()>;
     void SetUpgradeDlgFactory(UpgradeDlgFactory factory) { m_upgradeFactory = std::move(factory); }
 
-    // Time after which the firmware dialog closes once the update starts.
-    static constexpr int UpgradeDlgCloseMs = 1000;
-
 signals:
     void openUpgradeDlg();
     // Start the firmware progress and the upgrade link (the window's

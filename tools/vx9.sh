@@ -96,25 +96,61 @@ print_failures() {   # build dir
 
 # The whole suite; then, for each kind in tools/sanitize-suites, the tests
 # labelled "sanitize" under that sanitizer (address, thread) or the fuzz
-# targets built with clang (fuzz).
-status=0
-ran=("$build")
-ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
+# targets built with clang (fuzz). Each of those trees builds in the
+# background, at the lowest priority, while the tests before it run: they
+# mostly wait on the simulated device, and the build takes the idle time
+# without slowing them. Its output goes to <tree>.log, shown if it fails.
+kinds=()
 if [[ -f "$root/tools/sanitize-suites" ]]; then
     while read -r kind; do
         [[ -z "$kind" || "$kind" == \#* ]] && continue
-        dir="$root/build-$kind"
-        echo "== $kind suite"
-        ran+=("$dir")
-        if [[ "$kind" == fuzz ]]; then
-            CC=clang CXX=clang++ configure_and_build "$dir" vx9_fuzzers
-            ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L fuzz || status=1
-        else
-            configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
-            ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L sanitize || status=1
-        fi
+        kinds+=("$kind")
     done <"$root/tools/sanitize-suites"
 fi
+
+build_pid=""
+start_build() {   # kind
+    local kind=$1 dir="$root/build-$1"
+    (
+        renice -n 19 -p "$BASHPID" >/dev/null
+        if [[ "$kind" == fuzz ]]; then
+            CC=clang CXX=clang++ configure_and_build "$dir" vx9_fuzzers
+        else
+            configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
+        fi
+    ) >"$dir.log" 2>&1 &
+    build_pid=$!
+}
+finish_build() {   # kind; false when the build failed
+    if ! wait "$build_pid"; then
+        echo "== $1 build failed (build-$1.log):"
+        tail -n 40 "$root/build-$1.log"
+        return 1
+    fi
+}
+
+status=0
+ran=("$build")
+((${#kinds[@]})) && start_build "${kinds[0]}"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
+for i in "${!kinds[@]}"; do
+    kind=${kinds[i]}
+    dir="$root/build-$kind"
+    echo "== $kind suite"
+    built=1
+    finish_build "$kind" || built=0
+    ((i + 1 < ${#kinds[@]})) && start_build "${kinds[i + 1]}"
+    if ((!built)); then
+        status=1
+        continue
+    fi
+    ran+=("$dir")
+    if [[ "$kind" == fuzz ]]; then
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L fuzz || status=1
+    else
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L sanitize || status=1
+    fi
+done
 if ((status)); then
     echo "== failures"
     for dir in "${ran[@]}"; do

@@ -17,6 +17,7 @@
 #include "sharedstate.h"
 #include "simbus.h"
 #include "simdevice.h"
+#include "timings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -68,7 +69,9 @@ int main(int argc, char *argv[])
     SimDevice device(config);
     if (!device.Start(bus.path()))
         return 1;
-    DataCommunication::SetLoaderRestartWaitMs(600);
+    Timings timings;
+    timings.loaderRestartWaitMs = 600;
+    SetTimings(timings);
 
     // A long file with every image: DSP 262139 bytes, MCU 96 KiB, panel 32 KiB.
     QByteArray file = "WDSP" + pattern(0x3FFFF - 4);

@@ -83,6 +83,7 @@ void TstE2EHidraw::cleanupTestCase()
 void TstE2EHidraw::init()
 {
     ResetImage();
+    SetTimings(WindowLink::ShortTimings());
     g_DevVersion.clear();
     g_DevicePath.clear();
     g_DevicePathList.clear();
@@ -194,23 +195,28 @@ void TstE2EHidraw::writeTheKernelKeepsEndsTheLinkInTime()
     };
     QVERIFY(OpenWindowLinked());
 
-    // The next write, a meter poll, stays in the kernel for 6 s.
+    // The link's limit short (5 s in the program); the next write, a meter
+    // poll, stays in the kernel a second longer.
+    Timings timings = CurrentTimings();
+    timings.readLimitMs = timings.cycleLimitMs = 1500;
+    SetTimings(timings);
     gaps = std::make_unique<UiGapMeter>();
-    m_bed->HoldNextWrite(6000);
+    m_bed->HoldNextWrite(timings.cycleLimitMs + 1000);
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->HeldWrites(), 1, 3000);
     if (disconnect) {
         // The unlink stops the link thread while the write is in the kernel.
         m_window->Form()->QBtn_LinkUSB->click();
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 7000);
-        // The cycle's 5.0 s, not the kernel's 6 s. A sanitized build on a
+        // The cycle's limit, not the kernel's hold. A sanitized build on a
         // busy machine may be late, but still ahead of the kernel.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        const qint64 latestMs = 5990;
+        const qint64 latestMs = timings.cycleLimitMs + 990;
 #else
-        const qint64 latestMs = 5500;
+        const qint64 latestMs = timings.cycleLimitMs + 500;
 #endif
-        QVERIFY2(shownAfterMs >= 4900 && shownAfterMs <= latestMs, qPrintable(QString::number(shownAfterMs)));
+        QVERIFY2(shownAfterMs >= timings.cycleLimitMs - 100 && shownAfterMs <= latestMs,
+                 qPrintable(QString::number(shownAfterMs)));
     }
     QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
     QVERIFY(!g_USBLinked);

@@ -147,6 +147,10 @@ private:
 void TstE2EJob::initTestCase()
 {
     SetUpBus();
+    // The device's loader is back well before the program re-opens it.
+    Timings timings = CurrentTimings();
+    timings.loaderRestartWaitMs = 450;
+    SetTimings(timings);
     QVERIFY(m_files.isValid() && m_stateDir.isValid());
     ResetImage();
     SetLanguage::instance()->setLanguage(2);
@@ -169,9 +173,8 @@ void TstE2EJob::cleanupTestCase()
 bool TstE2EJob::WaitBulkDone(int showsBefore, int timeoutMs)
 {
     LoadDisplayDlg *overlay = m_window->LoadDisplay();
-    QDeadlineTimer deadline(timeoutMs);
-    while ((m_overlay.shows == showsBefore || overlay->isVisible() || !g_USBLinked) && !deadline.hasExpired())
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return m_overlay.shows > showsBefore && !overlay->isVisible() && g_USBLinked; },
+                          timeoutMs);
     QApplication::setActiveWindow(m_window.get());
     return m_overlay.shows > showsBefore && !overlay->isVisible() && g_USBLinked;
 }
@@ -286,8 +289,8 @@ void TstE2EJob::CheckMessages(const QStringList &expected)
 
 void TstE2EJob::noDeviceAutoConnectIsSilent()
 {
-    // The auto-connect runs one second after the start and finds nothing.
-    QTRY_VERIFY_WITH_TIMEOUT(m_sinceStart.elapsed() > 1500, 5000);
+    // The auto-connect runs its delay after the start and finds nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(m_sinceStart.elapsed() > CurrentTimings().autoConnectMs + 500, 5000);
     QVERIFY(!g_USBLinked);
     QVERIFY(!m_window->Form()->QBtn_LinkUSB->isSelected());
     QCOMPARE(m_overlay.shows, 0);
@@ -298,7 +301,8 @@ void TstE2EJob::noDeviceAutoConnectIsSilent()
 
 void TstE2EJob::pluggedInDeviceIsReadByArrival()
 {
-    QVERIFY(StartDevice());
+    QVERIFY(StartDevice({ QStringLiteral("--loader-leave"), QStringLiteral("50"), QStringLiteral("--loader-restart"),
+                          QStringLiteral("150") }));
     QVERIFY(WaitBulkDone(0));
     QVERIFY(WaitLinkedAndRead(10000));
     QApplication::setActiveWindow(m_window.get());

@@ -15,6 +15,7 @@
 #include "requestflags.h"
 #include "sendqueue.h"
 #include "sharedstate.h"
+#include "timings.h"
 
 #include <QtTest>
 
@@ -23,6 +24,10 @@
 #include <functional>
 
 namespace {
+
+// The answer limits of the time-out rows, per read and per cycle (5 s in the
+// program): what the rows check is that the link ends at them.
+constexpr int kShortLimitMs = 1500;
 
 QStringList Repeat(const QString &pattern, int from, int to)
 {
@@ -142,6 +147,7 @@ void TestE2ELink::init()
     ClearRequestFlags();
     ClearSendQueue();
     g_UpgradeMode = 0;
+    SetTimings(Timings());
     // A fresh run: no device chosen yet.
     g_DevVersion.clear();
     g_DevicePath.clear();
@@ -560,8 +566,8 @@ void TestE2ELink::timeouts_data()
     // A stall in the middle of the read-all: the frame stays unanswered.
     QTest::newRow("stalled-mid-read") << SimFault::NoAnswer << 8 << 8 << -1;
     // A report late in the cycle does not buy a fresh read: the cycle's
-    // 5.0 s still end the link.
-    QTest::newRow("stray-report") << SimFault::None << 1 << 1 << 4000;
+    // limit still ends the link.
+    QTest::newRow("stray-report") << SimFault::None << 1 << 1 << kShortLimitMs * 4 / 5;
 }
 
 void TestE2ELink::timeouts()
@@ -573,6 +579,9 @@ void TestE2ELink::timeouts()
     QFETCH(int, expectedFrames);
     QFETCH(int, strayAtMs);
 
+    Timings timings;
+    timings.readLimitMs = timings.cycleLimitMs = kShortLimitMs;
+    SetTimings(timings);
     SimDeviceConfig config;
     config.fault = fault;
     config.faultFromFrame = fromFrame;
@@ -599,10 +608,10 @@ void TestE2ELink::timeouts()
     QCOMPARE(framesSeen(), expectedFrames);
     const qint64 stalledAt = m_link->sinceLink.elapsed();
     QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 12000);
-    // The program waits 5000 ms per read and 5.0 s per cycle; the frame is
-    // seen a moment after its cycle started.
+    // The program waits its limit per read and per cycle; the frame is seen
+    // a moment after its cycle started.
     const qint64 after = m_link->closedAtMs - stalledAt;
-    QVERIFY2(after >= 5000 - 100 && after <= 5000 + 500, qPrintable(QString::number(after)));
+    QVERIFY2(after >= kShortLimitMs - 100 && after <= kShortLimitMs + 500, qPrintable(QString::number(after)));
     QTest::qWait(50);
     QCOMPARE(framesSeen(), expectedFrames);
     QCOMPARE(m_link->reDataOverCount, 0);
@@ -818,19 +827,6 @@ void TestE2ELink::ackAfterWrite()
     QCOMPARE(acked.count(), left.contains(QStringLiteral("R 9:4.0@0")) ? 1 : 0);
 }
 
-// Spins until cond holds or timeoutMs pass; the result is cond's last value.
-static bool WaitFor(const std::function<bool()> &cond, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
-
 void TestE2ELink::scanWaitsForTheRequestsSlot()
 {
     // A UI thread that is slow inside the slot of an edit: until the slot is
@@ -851,7 +847,7 @@ void TestE2ELink::scanWaitsForTheRequestsSlot()
         SharedStateLock lock;
         g_CurGroup.output[0].bands[4].gain = 655;
     }
-    QVERIFY(WaitFor([&] { return m_link->Frames().mid(before).contains(QStringLiteral("W 9:7.0@0")); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_link->Frames().mid(before).contains(QStringLiteral("W 9:7.0@0")); }, 5000));
     QVERIFY(flagKeptInSlot);
     QStringList after = m_link->Frames().mid(before);
     while (!after.isEmpty() && after.first() == kMeterPoll)
@@ -905,7 +901,7 @@ void TestE2ELink::editDuringAPollGoesOutNext()
         SharedStateLock lock;
         g_CurGroup.output[3].gain = 421;
     }
-    QVERIFY(WaitFor([&] { return m_link->Frames().size() > inFlight; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_link->Frames().size() > inFlight; }, 5000));
     const QStringList frames = m_link->Frames();
     QCOMPARE(frames.at(inFlight - 1), kMeterPoll);
     QCOMPARE(frames.at(inFlight), QStringLiteral("W 4:3.31@0"));
@@ -1006,7 +1002,7 @@ void TestE2ELink::editsMadeMeanwhileAreSent()
     QVERIFY(m_link->LinkAndRead());
     if (!atReconnect) {
         QueueReadFrame(GROUP_OUTPUT, 2, DATA_ID_WHOLE, 0, 0);
-        QVERIFY(WaitFor([&] { return readOfOutput2.load(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return readOfOutput2.load(); }, 5000));
         edit();
     }
     auto sent = [&] {
@@ -1015,7 +1011,7 @@ void TestE2ELink::editsMadeMeanwhileAreSent()
             frames.append(DescribeFrame(f));
         return frames;
     };
-    QVERIFY2(WaitFor([&] { return sent().contains(expected); }, 3000),
+    QVERIFY2(QTest::qWaitFor([&] { return sent().contains(expected); }, 3000),
              qPrintable(sent().filter(QRegularExpression(QStringLiteral("^W"))).join(QLatin1String(", "))));
     QCOMPARE(m_link->closedCount, 0);
     SharedStateLock lock;
@@ -1041,7 +1037,7 @@ void TestE2ELink::systemEditDuringTheReadAllIsSent()
     m_link = std::make_unique<LinkHarness>();
     QVERIFY(device.Start(m_link->BusDir()));
     QVERIFY(m_link->Link());
-    QVERIFY(WaitFor([&] { return blockEightAsked.load(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return blockEightAsked.load(); }, 5000));
     uint8_t edited;
     {
         SharedStateLock lock;
@@ -1055,7 +1051,7 @@ void TestE2ELink::systemEditDuringTheReadAllIsSent()
             frames.append(DescribeFrame(f));
         return frames;
     };
-    QVERIFY2(WaitFor([&] { return sent().contains(QStringLiteral("W 9:2.0@0")); }, 3000),
+    QVERIFY2(QTest::qWaitFor([&] { return sent().contains(QStringLiteral("W 9:2.0@0")); }, 3000),
              qPrintable(sent().join(QLatin1String(", "))));
     SharedStateLock lock;
     QCOMPARE(g_SysSent.source, edited);
@@ -1079,7 +1075,7 @@ void TestE2ELink::versionAnswersOnlyToTheVersionRead()
     m_link = std::make_unique<LinkHarness>();
     QVERIFY(device.Start(m_link->BusDir()));
     QVERIFY(m_link->LinkAndRead());
-    QVERIFY(WaitFor([&] { return versionAnswers.load() >= 30; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return versionAnswers.load() >= 30; }, 5000));
     QStringList frames;
     for (const QByteArray &f : device.ReceivedFrames())
         frames.append(DescribeFrame(f));

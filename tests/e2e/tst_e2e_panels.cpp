@@ -83,7 +83,7 @@ QByteArray imageFrameFor(const QString &item)
 
 QList<QByteArray> TstE2EPanels::WritesUntil(const QStringList &required)
 {
-    return FramesUntilQuiet(1000, 8000, [&required](const QList<QByteArray> &writes) {
+    return WritesUntilIdle(8000, [&required](const QList<QByteArray> &writes) {
         QSet<QString> items;
         for (const QByteArray &f : writes)
             items.insert(itemOf(f));
@@ -237,7 +237,7 @@ void TstE2EPanels::delayDialogWalkSendsNothing()
             QTest::keyClick(focused, i % 3 == 2 ? Qt::Key_Return : Qt::Key_Right);
             ++visited;
         }
-        writes = FramesUntilQuiet(800);
+        writes = WritesUntilIdle();
         return int(QDialog::Rejected);
     });
     m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();

@@ -101,7 +101,7 @@ bool TstE2EPresets::WaitBulkDone(int timeoutMs)
         QTest::qWait(5);
     while (overlay->isVisible() && !deadline.hasExpired())
         QTest::qWait(10);
-    FramesUntilQuiet(500, timeoutMs);
+    WritesUntilIdle(timeoutMs);
     return m_overlayShown && !overlay->isVisible() && g_USBLinked;
 }
 
@@ -119,7 +119,7 @@ void TstE2EPresets::singleFileRoundTrip()
     // The sound changes on the device.
     ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 123; o.bands[2].gain = 700; });
     ImageEdit::EditOutput(5, [](OutputData &o) { o.crossover.hpf_freq = 300; });
-    QVERIFY(!FramesUntilQuiet().isEmpty());
+    QVERIFY(!WritesUntilIdle().isEmpty());
     QVERIFY(Relink());
     QVERIFY(Records() != saved);
 
@@ -231,7 +231,7 @@ void TstE2EPresets::refusedFileLeavesTheDeviceAlone()
     out.close();
 
     ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 222; });
-    QVERIFY(!FramesUntilQuiet().isEmpty());
+    QVERIFY(!WritesUntilIdle().isEmpty());
     const QByteArray records = Records();
     const QString label = m_window->Form()->QLabel_CurEffName->text();
     m_chosen = bad;
@@ -239,7 +239,7 @@ void TstE2EPresets::refusedFileLeavesTheDeviceAlone()
     QCOMPARE(m_messages->Texts().last(), message);
     QCOMPARE(Records(), records);
     QCOMPARE(m_window->Form()->QLabel_CurEffName->text(), label);
-    QVERIFY(FramesUntilQuiet().isEmpty());
+    QVERIFY(WritesUntilIdle().isEmpty());
     QVERIFY(!m_window->LoadDisplay()->isVisible());
     QVERIFY(Relink());
     QCOMPARE(Records().toHex(), records.toHex());
@@ -268,7 +268,7 @@ void TstE2EPresets::machinePresetStoreRecallDelete()
 
     // Recall it over a changed sound.
     ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 99; });
-    FramesUntilQuiet();
+    WritesUntilIdle();
     panel->on_QB_Read_MCUPreset_clicked();
     m_overlayShown = false;
     panel->LoadSaveDlg()->LoadMCUPreset(1);
@@ -278,7 +278,7 @@ void TstE2EPresets::machinePresetStoreRecallDelete()
 
     // Delete it.
     panel->LoadSaveDlg()->DeleteMCUPreset(2);
-    FramesUntilQuiet();
+    WritesUntilIdle();
     QVERIFY(Relink());
     QVERIFY(PresetEdit::SlotName(2).isEmpty());
     panel->CloseLoadSaveDlg();
@@ -294,7 +294,7 @@ void TstE2EPresets::linkDroppingDuringACompleteLoad()
     QTRY_VERIFY(QFile::exists(file));
     const QByteArray records = Records();
     ImageEdit::EditOutput(2, [](OutputData &o) { o.gain = 55; });
-    FramesUntilQuiet();
+    WritesUntilIdle();
 
     // The device goes away a few frames into the download.
     bool killed = false;

@@ -1,5 +1,5 @@
 // The real window (offscreen) against the simulated device program on a
-// private bus, through the real transport: the auto-connect one second after
+// private bus, through the real transport: the auto-connect its delay after
 // start, edits in the top bar reaching the device byte for byte, the link
 // button, the device leaving and coming back (also during the read-all, and
 // back while its message is up), a device of the wrong version, and a closed
@@ -56,12 +56,10 @@ void TstE2EWindow::autoConnectFillsTheTopBar()
     MessageLog messages;
     QVERIFY(StartDevice());
     OpenWindow();
-    // Not before the second has passed: the link starts from the timer only,
+    // Not before the delay has passed: the link starts from the timer only,
     // however slowly the window's first paint goes.
-    while (!g_USBLinked && m_sinceStart.elapsed() < 10000)
-        QTest::qWait(5);
-    QVERIFY(g_USBLinked);
-    QVERIFY(m_sinceStart.elapsed() >= 1000);
+    QVERIFY(QTest::qWaitFor([] { return g_USBLinked != 0; }, 10000));
+    QVERIFY(m_sinceStart.elapsed() >= CurrentTimings().autoConnectMs);
     QVERIFY(WaitLinkedAndRead(10000));
     VerifyTopBarShowsTheDevice();
     QVERIFY(messages.shown.isEmpty());

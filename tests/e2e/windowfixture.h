@@ -3,9 +3,10 @@
 // The real window (offscreen) against the simulated device program on a
 // private bus, through the real transport: what the window suites share.
 
-#include "../window/windowtesting.h"
 
 #include "comboxbtn.h"
+#include "windowlink.h"
+
 #include "deviceimage.h"
 #include "globals.h"
 #include "imageedit.h"
@@ -54,6 +55,7 @@ protected:
         InitVx9Resources();
         LoadTheme(g_ThemeIndex);
         g_Language = 2;
+        SetTimings(WindowLink::ShortTimings());
     }
 
     void ResetImage()
@@ -64,12 +66,12 @@ protected:
         m_out.clear();
     }
 
+    // The device's removal notice is taken before the next window exists.
     void CloseAll()
     {
         m_window.reset();
         StopDevice();
         QCOMPARE(g_USBLinked.load(), uint8_t(0));
-        QTest::qWait(50);
     }
 
     bool StartDevice(const QStringList &extra = {})
@@ -85,25 +87,32 @@ protected:
         m_control.clear();
         QObject::connect(m_device.get(), &QProcess::readyReadStandardOutput, m_device.get(),
                          [this] { ReadDeviceOutput(); });
-        m_device->start();
-        if (!m_device->waitForStarted(5000))
-            return false;
-        QDeadlineTimer deadline(5000);
-        while (!DeviceOnBus() && !deadline.hasExpired())
-            QTest::qWait(10);
-        // The bus notices of the start pass before a window exists.
-        QTest::qWait(50);
-        return DeviceOnBus();
+        // Its arrival notice has passed on return: before a window exists,
+        // it reaches no window made after.
+        bool started = false;
+        const bool noticed = WindowLink::BusNoticeAfter([&] {
+            m_device->start();
+            started = m_device->waitForStarted(5000);
+        }, {}, true);
+        return started && noticed && DeviceOnBus();
     }
 
+    // Stops the program; the removal notice of a device on the bus has
+    // passed on return.
     void StopDevice()
     {
         if (!m_device)
             return;
-        m_device->terminate();
-        if (!m_device->waitForFinished(3000))
-            m_device->kill();
-        m_device->waitForFinished(3000);
+        const auto stop = [this] {
+            m_device->terminate();
+            if (!m_device->waitForFinished(3000))
+                m_device->kill();
+            m_device->waitForFinished(3000);
+        };
+        if (m_device->state() == QProcess::Running && DeviceOnBus())
+            WindowLink::BusNoticeAfter(stop, {}, false);
+        else
+            stop();
         m_device.reset();
         m_dumps = 0;
     }
@@ -127,11 +136,10 @@ protected:
     // sanitized device program on a busy machine can take several seconds.
     bool WaitControlLine(const QString &line, int timeoutMs = 20000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!m_control.contains(line) && !deadline.hasExpired()) {
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] {
             ReadDeviceOutput();
-        }
+            return m_control.contains(line);
+        }, timeoutMs);
         const int at = m_control.indexOf(line);
         if (at < 0)
             return false;
@@ -139,13 +147,21 @@ protected:
         return true;
     }
 
-    // The device program's state as it is now.
-    bool DeviceState(SimDeviceState *state)
+    // The program writes its state on SIGUSR1 and says so after it has
+    // printed what its devices received: then m_out holds every frame they
+    // had at the signal. False when the program does not run.
+    bool SyncWithDevice()
     {
         if (!m_device || m_device->state() != QProcess::Running)
             return false;
         ::kill(pid_t(m_device->processId()), SIGUSR1);
-        if (!WaitControlLine(QStringLiteral("state %1").arg(++m_dumps)))
+        return WaitControlLine(QStringLiteral("state %1").arg(++m_dumps));
+    }
+
+    // The device program's state as it is now.
+    bool DeviceState(SimDeviceState *state)
+    {
+        if (!SyncWithDevice())
             return false;
         QFile file(m_stateDir.filePath(QStringLiteral("state.bin")));
         return file.open(QIODevice::ReadOnly) && SimStateFromBytes(file.readAll(), state);
@@ -165,7 +181,7 @@ protected:
         return !QDir(m_bus.path()).entryList({ QStringLiteral("*.hid") }, QDir::System | QDir::Files).isEmpty();
     }
 
-    // A window as main builds it, with the auto-connect one second later.
+    // A window as main builds it, with the auto-connect after its delay.
     void OpenWindow()
     {
         m_window = std::make_unique<NVQ370>();
@@ -173,17 +189,12 @@ protected:
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
         m_sinceStart.start();
-        QTimer::singleShot(1000, m_window.get(), &NVQ370::SLOT_AutoConnectUSB);
+        QTimer::singleShot(CurrentTimings().autoConnectMs, m_window.get(), &NVQ370::SLOT_AutoConnectUSB);
     }
 
     bool WaitLinkedAndRead(int timeoutMs)
     {
-        QLabel *name = m_window->Form()->QLabel_CurEffName;
-        QDeadlineTimer deadline(timeoutMs);
-        while ((name->text().isEmpty() || m_window->LoadDisplay()->isVisible() || !g_USBLinked)
-               && !deadline.hasExpired())
-            QTest::qWait(10);
-        return !name->text().isEmpty() && g_USBLinked;
+        return WindowLink::WaitLinkedAndRead(m_window.get(), timeoutMs);
     }
 
     // The top bar once a device in DistinctDeviceState() has been read:
@@ -223,11 +234,11 @@ protected:
         return true;
     }
 
-    // Frames the device logged since the last call, sync bytes to tail.
+    // Frames the device received since the last call, sync bytes to tail.
     QList<QByteArray> TakeFrames()
     {
-        // The program prints what its devices received every 100 ms.
-        QTest::qWait(250);
+        // A program that has ended has printed all it will.
+        SyncWithDevice();
         ReadDeviceOutput();
         QList<QByteArray> frames;
         const int end = m_out.lastIndexOf('\n') + 1;
@@ -240,43 +251,49 @@ protected:
         return frames;
     }
 
+    static bool IsWrite(const QByteArray &frame)
+    {
+        return frame.size() > 4 && uint8_t(frame.at(4)) == FRAME_WRITE;
+    }
+
     // The writes among frames (the meter polls left out).
     static QList<QByteArray> Writes(const QList<QByteArray> &frames)
     {
         QList<QByteArray> writes;
         for (const QByteArray &f : frames)
-            if (f.size() > 4 && uint8_t(f.at(4)) == FRAME_WRITE)
+            if (IsWrite(f))
                 writes.append(f);
         return writes;
     }
 
     bool DeviceReceives(const QByteArray &frame, int timeoutMs)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        do {
-            if (TakeFrames().contains(frame))
-                return true;
-        } while (!deadline.hasExpired());
+        if (QTest::qWaitFor([&] { return TakeFrames().contains(frame); }, timeoutMs))
+            return true;
         qWarning() << "not received:" << frame.toHex(' ');
         return false;
     }
 
-    // Every write the device receives until it has been quiet for quietMs;
-    // with `enough`, quiet counts only once the writes so far satisfy it (a
-    // busy machine may send the first one late).
+    // Every write the device receives until the link is idle: a few meter
+    // polls in a row after the last write, each one a scan of the image that
+    // found nothing to send. The polls already logged at the call do not
+    // count (a scan made before an edit finds nothing either); without a
+    // link nothing more comes. With `enough`, idle counts only once the
+    // writes so far satisfy it (a busy machine may send the first one late).
     using WritesTest = std::function<bool(const QList<QByteArray> &)>;
-    QList<QByteArray> FramesUntilQuiet(int quietMs = 1000, int timeoutMs = 8000, const WritesTest &enough = {})
+    QList<QByteArray> WritesUntilIdle(int timeoutMs = 8000, const WritesTest &enough = {})
     {
-        QList<QByteArray> all;
-        QElapsedTimer quiet;
-        quiet.start();
-        QDeadlineTimer deadline(timeoutMs);
-        while (quiet.elapsed() < quietMs && !deadline.hasExpired()) {
-            const QList<QByteArray> w = Writes(TakeFrames());
-            all += w;
-            if (!w.isEmpty() || (enough && !enough(all)))
-                quiet.restart();
-        }
+        constexpr int kIdlePolls = 3;
+        QList<QByteArray> all = Writes(TakeFrames());
+        int polls = 0;
+        (void)QTest::qWaitFor([&] {
+            for (const QByteArray &f : TakeFrames()) {
+                if (IsWrite(f))
+                    all.append(f);
+                polls = DescribeFrame(f) == kMeterPoll ? polls + 1 : 0;
+            }
+            return (!enough || enough(all)) && (polls >= kIdlePolls || !g_USBLinked);
+        }, timeoutMs);
         return all;
     }
 

@@ -6,9 +6,9 @@
 // dialogs' own rules: file choice, refusals before the link is dropped, the
 // device menu, the progress dialog's bar.
 
-#include "../window/windowtesting.h"
 #include "fileconditions.h"
 #include "firmwarefiles.h"
+#include "windowlink.h"
 
 #include "datacommunication.h"
 #include "deviceimage.h"
@@ -29,6 +29,7 @@
 #include "simdevice.h"
 #include "simhelpers.h"
 #include "theme.h"
+#include "timings.h"
 #include "ui_nvq370.h"
 #include "ui_upgradedlg.h"
 #include "ui_upgradeprocessdlg.h"
@@ -129,7 +130,9 @@ private slots:
     void progressDialog();
 
 private:
-    bool LinkAndRead();
+    bool LinkAndRead() { return WindowLink::LinkAndRead(m_window); }
+    // The loader's pause before the re-open from now on.
+    static void SetLoaderWait(int ms);
     QString WriteFile(const QByteArray &bytes);
     // Chooses the file in a new firmware dialog, presses "更新" and does what
     // the options menu does on openProcess(); onOpen runs first then.
@@ -140,6 +143,7 @@ private:
     QTemporaryDir m_bus;
     QTemporaryDir m_files;
     SimDeviceConfig m_config;
+    Timings m_timings;
     std::unique_ptr<SimDevice> m_device;
     std::unique_ptr<MessageLog> m_messages;
     NVQ370 *m_window = nullptr;
@@ -157,8 +161,11 @@ void TstUpgrade::initTestCase()
     LoadTheme(g_ThemeIndex);
     m_config.latencyMs = 0;
     m_config.loaderLeaveMs = 50;
-    m_config.loaderRestartMs = 200;
+    m_config.loaderRestartMs = 150;
     m_config.eraseMs = 20;
+    // The re-open comes well after the loader is back.
+    m_timings = WindowLink::ShortTimings();
+    m_timings.loaderRestartWaitMs = 450;
 }
 
 void TstUpgrade::init()
@@ -171,11 +178,10 @@ void TstUpgrade::init()
     g_UpgradeMode = 0;
     g_UpgradeRunning = 0;
     g_CurUpgradeCmd = 0;
-    DataCommunication::SetLoaderRestartWaitMs(600);
+    SetTimings(m_timings);
     m_device = std::make_unique<SimDevice>(m_config);
-    QVERIFY(m_device->Start(m_bus.path()));
+    QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
     m_device->SetState(DistinctDeviceState());
-    QTest::qWait(50);
     m_messages = std::make_unique<MessageLog>();
     QSettings(g_SettingsOrg, g_AppPCFile).clear();
     m_window = new NVQ370;
@@ -191,20 +197,16 @@ void TstUpgrade::cleanup()
     delete m_window;
     m_window = nullptr;
     m_messages.reset();
-    m_device->Stop();
+    QVERIFY(WindowLink::StopDevice(*m_device));
     m_device.reset();
     QCOMPARE(g_USBLinked.load(), uint8_t(0));
-    QTest::qWait(50);
 }
 
-bool TstUpgrade::LinkAndRead()
+void TstUpgrade::SetLoaderWait(int ms)
 {
-    m_window->ConnectUSB(true);
-    QLabel *name = m_window->Form()->QLabel_CurEffName;
-    QDeadlineTimer deadline(10000);
-    while ((name->text().isEmpty() || m_window->LoadDisplay()->isVisible() || !g_USBLinked) && !deadline.hasExpired())
-        QTest::qWait(10);
-    return !name->text().isEmpty() && g_USBLinked && !g_UpgradeMode;
+    Timings t = CurrentTimings();
+    t.loaderRestartWaitMs = ms;
+    SetTimings(t);
 }
 
 QString TstUpgrade::WriteFile(const QByteArray &bytes)
@@ -226,7 +228,7 @@ bool TstUpgrade::RunUpdate(const QString &file, int timeoutMs, std::function<voi
     connect(dlg, &UpgradeDlg::openProcess, dlg, [this, dlg, onOpen] {
         if (onOpen)
             onOpen();
-        QTimer::singleShot(1000, dlg, &QWidget::close);
+        QTimer::singleShot(CurrentTimings().upgradeDialogCloseMs, dlg, &QWidget::close);
         m_window->Show_UpgradeProcessDlg();
     }, Qt::QueuedConnection);
     // The bar as the window sets it: watched from the first step on.
@@ -248,35 +250,25 @@ bool TstUpgrade::RunUpdate(const QString &file, int timeoutMs, std::function<voi
     dlg->Form()->m_bBrowse->click();
     const int before = m_messages->shown.size();
     dlg->Form()->QButton_Upgrade->click();
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
+    const bool ended = QTest::qWaitFor([&] {
         const QStringList t = m_messages->Texts().mid(before);
-        if (t.contains(kDone) || t.contains(kFailed))
-            break;
-        QTest::qWait(20);
-    }
-    const bool ended = m_messages->Texts().mid(before).contains(kDone) || m_messages->Texts().mid(before).contains(kFailed);
+        return t.contains(kDone) || t.contains(kFailed);
+    }, timeoutMs);
     // The dialog's own close timer.
-    QDeadlineTimer closing(3000);
-    while (dlg && !closing.hasExpired())
-        QTest::qWait(10);
-    return ended && !dlg;
+    return ended && QTest::qWaitFor([&] { return !dlg; }, 3000);
 }
 
 bool TstUpgrade::WaitForIdleWindow()
 {
     // No dialog left open, the progress dialog gone.
-    QDeadlineTimer deadline(3000);
-    while (!deadline.hasExpired()) {
-        bool open = m_window->UpgradeProcess() != nullptr;
+    return QTest::qWaitFor([this] {
+        if (m_window->UpgradeProcess())
+            return false;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != m_window && w->isVisible() && qobject_cast<QDialog *>(w) && !qobject_cast<QMsgBox *>(w))
-                open = true;
-        if (!open)
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
+                return false;
+        return true;
+    }, 3000);
 }
 
 void TstUpgrade::updateEndsWithTheNewImages_data()
@@ -338,8 +330,7 @@ void TstUpgrade::updateEndsWithTheNewImages()
     QVERIFY(m_progressValue > 2);
     QVERIFY(WaitForIdleWindow());
     // Linked again, with the device's settings read.
-    QTRY_VERIFY_WITH_TIMEOUT(g_USBLinked && !g_UpgradeMode && !m_window->Form()->QLabel_CurEffName->text().isEmpty()
-                                 && !m_window->LoadDisplay()->isVisible(), 10000);
+    QVERIFY(WindowLink::WaitLinkedAndRead(m_window));
     QCOMPARE(m_messages->Texts(), QStringList { kDone });
 }
 
@@ -357,16 +348,14 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     QFETCH(QString, fault);
     if (fault == "reopen") {
         // The loader comes back later than the program waits.
-        m_device->Stop();
-        QTest::qWait(100);
+        QVERIFY(WindowLink::StopDevice(*m_device));
         SimDeviceConfig slow = m_config;
         // Another name: a late removal notice of the first never matches it.
         slow.name = QStringLiteral("slow0");
-        slow.loaderRestartMs = 2500;
+        slow.loaderRestartMs = 1000;
         m_device = std::make_unique<SimDevice>(slow);
-        QVERIFY(m_device->Start(m_bus.path()));
+        QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
         m_device->SetState(DistinctDeviceState());
-        QTest::qWait(50);
     }
     QVERIFY(LinkAndRead());
     Images images;
@@ -402,7 +391,7 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     // The next update succeeds.
     m_device->SetFault(SimFault::None);
     if (fault == "reopen")
-        DataCommunication::SetLoaderRestartWaitMs(3000);
+        SetLoaderWait(1300);
     if (fault == "leave")
         QVERIFY(m_device->JoinBus());
     QVERIFY(m_device->WaitForBus(true, 5000));
@@ -422,6 +411,10 @@ void TstUpgrade::failedUpdateCanBeRepeated()
 
 void TstUpgrade::removalDuringTheConnectBurstIsIgnored()
 {
+    // The burst at its full length, so its notice is taken while it lasts.
+    Timings t = CurrentTimings();
+    t.connectBurstMs = Timings().connectBurstMs;
+    SetTimings(t);
     QVERIFY(LinkAndRead());
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));
@@ -475,7 +468,7 @@ void TstUpgrade::stopWhileWaitingForTheReopen()
 {
     // The thread waits for the window's re-open while the window stops it:
     // the stop ends the wait.
-    DataCommunication::SetLoaderRestartWaitMs(0);
+    SetLoaderWait(0);
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));
     QVERIFY(LinkAndRead());
@@ -548,8 +541,7 @@ void TstUpgrade::refusalsInEnglish()
 
 void TstUpgrade::noDeviceToUpdate()
 {
-    m_device->Stop();
-    QTest::qWait(50);
+    QVERIFY(WindowLink::StopDevice(*m_device));
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));
     UpgradeDlg dlg;
@@ -558,7 +550,7 @@ void TstUpgrade::noDeviceToUpdate()
     dlg.Form()->QButton_Upgrade->click();
     QCOMPARE(m_messages->Texts(), QStringList { QStringLiteral("没有连接可以打开！") });
     QCOMPARE(open.count(), 0);
-    QVERIFY(m_device->Start(m_bus.path()));
+    QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
 }
 
 void TstUpgrade::fileChoice()
@@ -657,8 +649,7 @@ void TstUpgrade::severalDevicesGiveAMenu()
     SimDeviceConfig second = m_config;
     second.name = QStringLiteral("sim1");
     SimDevice other(second);
-    QVERIFY(other.Start(m_bus.path()));
-    QTest::qWait(50);
+    QVERIFY(WindowLink::StartDevice(other, m_bus.path()));
     QVERIFY(LinkAndRead());
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));

@@ -1,16 +1,19 @@
 #include "loaddisplaydlg.h"
 #include "qcustomprogressbar.h"
+#include "timings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QtTest>
 
 // The loading overlay: how a transfer's progress shows and ends it, the
-// 3-second give-up, and that hiding ends the window's modal run.
+// give-up after a time without progress (3 s in the program, 1 s here), and
+// that hiding ends the window's modal run.
 class TstLoadDisplay : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -25,7 +28,16 @@ private slots:
 private:
     QCustomProgressbar *ring() const { return m_dlg->findChild<QCustomProgressbar *>(QStringLiteral("QLoading_widget")); }
     LoadDisplayDlg *m_dlg = nullptr;
+    int m_giveUpMs = 0;
 };
+
+void TstLoadDisplay::initTestCase()
+{
+    Timings t;
+    t.overlayGiveUpMs = 1000;
+    SetTimings(t);
+    m_giveUpMs = t.overlayGiveUpMs;
+}
 
 void TstLoadDisplay::init()
 {
@@ -56,9 +68,9 @@ void TstLoadDisplay::transferEndsAfterItsLastFrame()
     QVERIFY(m_dlg->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(m_dlg->isHidden(), 2000);
     // The fade takes its 200 ms; it is not cut short.
-    QVERIFY2(clock.elapsed() >= 190, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= CurrentTimings().overlayFadeOutMs - 10, qPrintable(QString::number(clock.elapsed())));
     // Nothing brings it back on its own: the give-up timer was stopped.
-    QTest::qWait(3300);
+    QTest::qWait(m_giveUpMs + 300);
     QVERIFY(m_dlg->isHidden());
 }
 
@@ -77,11 +89,12 @@ void TstLoadDisplay::silenceHidesAndProgressShowsAgain()
 {
     m_dlg->setMaxRange(50);
     m_dlg->setPersent(1);
-    QTest::qWait(2000);
-    m_dlg->setPersent(2);   // restarts the 3 s
-    QTest::qWait(1500);
+    QTest::qWait(m_giveUpMs * 2 / 3);
+    m_dlg->setPersent(2);   // restarts the give-up
+    // Past the first value's give-up.
+    QTest::qWait(m_giveUpMs / 2);
     QVERIFY(m_dlg->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(m_dlg->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_dlg->isHidden(), 2 * m_giveUpMs);
 
     m_dlg->setPersent(3);
     QVERIFY(m_dlg->isVisible());
@@ -107,7 +120,7 @@ void TstLoadDisplay::hidingEndsTheModalRun_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("link lost") << "hide";
     QTest::newRow("last frame") << "progress";
-    QTest::newRow("3 s without progress") << "silence";
+    QTest::newRow("no progress until the give-up") << "silence";
 }
 
 void TstLoadDisplay::hidingEndsTheModalRun()

@@ -16,6 +16,7 @@
 #include "resources.h"
 #include "sendqueue.h"
 #include "theme.h"
+#include "timings.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -520,7 +521,7 @@ void TstOptionsMenu::upgradeDialogHook()
     entry(menu, 1)->trigger();   // returns when the dialog has closed itself
     QCOMPARE(starts.count(), 1);
     QVERIFY(openAtStart);
-    QVERIFY2(shown.elapsed() >= OptionsMenuBtn::UpgradeDlgCloseMs - 50, qPrintable(QString::number(shown.elapsed())));
+    QVERIFY2(shown.elapsed() >= CurrentTimings().upgradeDialogCloseMs - 50, qPrintable(QString::number(shown.elapsed())));
     QCOMPARE(menu.UpgradeDialog(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(made.isNull());

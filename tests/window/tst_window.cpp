@@ -4,7 +4,7 @@
 // the language change, range warnings only from the boxes a user edits,
 // and the key and wheel walk.
 
-#include "windowtesting.h"
+#include "windowlink.h"
 
 #include "comboxbtn.h"
 #include "datacommunication.h"
@@ -43,6 +43,7 @@
 #include "simhelpers.h"
 #include "simbus.h"
 #include "theme.h"
+#include "timings.h"
 #include "ui_nvq370.h"
 
 #include <QFileDialog>
@@ -103,7 +104,7 @@ private slots:
     void wheelTakesTheVerticalDelta();
 
 private:
-    bool LinkAndRead();
+    bool LinkAndRead() { return WindowLink::LinkAndRead(m_window); }
     NumSpin *GainSpin() const { return m_window->MainGainPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Gain")); }
 
     QTemporaryDir m_bus;
@@ -117,6 +118,7 @@ void TstWindow::initTestCase()
     qputenv(SimBus::kBusEnv, QFile::encodeName(m_bus.path()));
     InitVx9Resources();
     LoadTheme(g_ThemeIndex);
+    SetTimings(WindowLink::ShortTimings());
 }
 
 void TstWindow::init()
@@ -130,11 +132,10 @@ void TstWindow::init()
     g_UpgradeRunning = 0;
     g_CurUpgradeCmd = 0;
     m_device = std::make_unique<SimDevice>();
-    QVERIFY(m_device->Start(m_bus.path()));
-    m_device->SetState(DistinctDeviceState());
     // The bus notices of the device's start pass before the window exists:
     // it links only when a test asks.
-    QTest::qWait(50);
+    QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
+    m_device->SetState(DistinctDeviceState());
     m_window = new NVQ370;
     qApp->installEventFilter(m_window);
     m_window->show();
@@ -145,24 +146,10 @@ void TstWindow::cleanup()
 {
     delete m_window;
     m_window = nullptr;
-    m_device->Stop();
+    // Its removal notice is taken before the next window exists.
+    QVERIFY(WindowLink::StopDevice(*m_device));
     m_device.reset();
     QCOMPARE(g_USBLinked.load(), uint8_t(0));
-    // Its removal notice is taken before the next window exists.
-    QTest::qWait(50);
-}
-
-bool TstWindow::LinkAndRead()
-{
-    m_window->ConnectUSB(true);
-    if (!g_USBLinked)
-        return false;
-    // The overlay's modal run ends inside the wait when the read-all is done.
-    QLabel *name = m_window->Form()->QLabel_CurEffName;
-    QDeadlineTimer deadline(10000);
-    while ((name->text().isEmpty() || m_window->LoadDisplay()->isVisible()) && !deadline.hasExpired())
-        QTest::qWait(10);
-    return !name->text().isEmpty() && g_USBLinked;
 }
 
 void TstWindow::everyExitEndsTheLink_data()
@@ -344,9 +331,8 @@ void TstWindow::deviceRemovedWhileAMessageBoxIsOpen()
         if (box.text() == QStringLiteral("确认重置所有均衡？")) {
             // The device leaves while the question is open.
             m_device->LeaveBus();
-            QDeadlineTimer deadline(6000);
-            while (g_USBLinked && !deadline.hasExpired())
-                QTest::qWait(10);
+            // Whether the link ended shows in the checks after the click.
+            (void)QTest::qWaitFor([] { return !g_USBLinked; }, 6000);
         }
         return int(QDialog::Accepted);
     };
@@ -403,18 +389,29 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
     };
     QTRY_VERIFY_WITH_TIMEOUT(echoed(), 6000);
 
+    const auto meterPolls = [this] {
+        int n = 0;
+        for (const SimFrameRecord &r : m_device->ReceivedFrames())
+            n += DescribeFrame(r.frame) == kMeterPoll;
+        return n;
+    };
+    const int holdMs = CurrentTimings().lampHoldMs;
     m_window->Hold_LampSync();
     QElapsedTimer held;
     held.start();
     state.sys.master_volume[4 - 2] = uint8_t(state.sys.master_volume[4 - 2] == 33 ? 34 : 33);
     m_device->SetState(state);
-    // Several meter answers with the new volume, all inside the hold.
-    QTest::qWait(100);
-    QVERIFY(held.elapsed() < 800);
+    // Several meter answers with the new volume, all inside the hold: the
+    // device has taken the next poll after each, and the window has had
+    // their signals.
+    const int polls = meterPolls();
+    QVERIFY(QTest::qWaitFor([&] { return meterPolls() >= polls + 4; }, 5000));
+    QCoreApplication::processEvents();
+    QVERIFY(held.elapsed() < holdMs);
     QVERIFY(gain->value() != int(state.sys.master_volume[4 - 2]));
     // The next meter answer after the hold; a slow build polls slowly.
     QTRY_COMPARE_WITH_TIMEOUT(gain->value(), int(state.sys.master_volume[4 - 2]), 10000);
-    QVERIFY(held.elapsed() >= 800);
+    QVERIFY(held.elapsed() >= holdMs);
     QCOMPARE(ImageEdit::MasterVolume(), int(state.sys.master_volume[4 - 2]));
 }
 
@@ -463,15 +460,16 @@ public:
 void TstWindow::languageChangeRepaintsTheWindow()
 {
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    QTest::qWait(200);
+    // Whatever paint the show left due is over before the watch starts.
+    m_window->repaint();
+    QCoreApplication::sendPostedEvents();
     PaintWatch watch;
     m_window->installEventFilter(&watch);
     // The background is chosen by g_Language; the switch's signal alone
     // (no translator swap that repaints every widget) must redraw it.
     g_Language = 1;
     emit SetLanguage::instance()->LanguageChaned();
-    QTest::qWait(300);
-    QVERIFY(watch.painted.contains(m_window->rect()));
+    QTRY_VERIFY(watch.painted.contains(m_window->rect()));
 }
 
 void TstWindow::storedLanguageOutOfRangeLooksChinese_data()

@@ -48,10 +48,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption from(QStringLiteral("fault-from"), QStringLiteral("First frame (1-based) the fault hits."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption late(QStringLiteral("late-ms"), QStringLiteral("Extra delay of a late answer, ms."), QStringLiteral("ms"), QStringLiteral("6000"));
     const QCommandLineOption leave(QStringLiteral("leave-after"), QStringLiteral("Leave the bus after answering frame n."), QStringLiteral("n"), QStringLiteral("0"));
+    const SimDeviceConfig defaults;
+    const QCommandLineOption loaderLeave(QStringLiteral("loader-leave"), QStringLiteral("After answering the loader command: time until the device leaves the bus, ms."), QStringLiteral("ms"), QString::number(defaults.loaderLeaveMs));
+    const QCommandLineOption loaderRestart(QStringLiteral("loader-restart"), QStringLiteral("Then time off the bus until the loader is back, ms."), QStringLiteral("ms"), QString::number(defaults.loaderRestartMs));
     const QCommandLineOption verbose(QStringLiteral("log"), QStringLiteral("Print every received frame."));
     const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Settings to start with: factory or distinct (differs from the program's defaults)."), QStringLiteral("kind"), QStringLiteral("factory"));
     const QCommandLineOption stateOut(QStringLiteral("state-out"), QStringLiteral("File the first device's state is written to on SIGUSR1."), QStringLiteral("file"));
-    parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, verbose, state, stateOut });
+    parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, loaderLeave, loaderRestart,
+                        verbose, state, stateOut });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -65,6 +69,8 @@ int main(int argc, char *argv[])
     cfg.faultFromFrame = parser.value(from).toInt(&ok); okAll &= ok;
     cfg.lateMs = parser.value(late).toInt(&ok); okAll &= ok;
     cfg.leaveAfterFrames = parser.value(leave).toInt(&ok); okAll &= ok;
+    cfg.loaderLeaveMs = parser.value(loaderLeave).toInt(&ok); okAll &= ok;
+    cfg.loaderRestartMs = parser.value(loaderRestart).toInt(&ok); okAll &= ok;
     const int n = parser.value(count).toInt(&ok); okAll &= ok && n >= 1 && n <= 16;
     okAll &= SimFaultFromName(parser.value(fault), &cfg.fault);
     const QString startState = parser.value(state);

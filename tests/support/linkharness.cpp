@@ -4,21 +4,7 @@
 #include "hidtransport.h"
 #include "simbus.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
-
-namespace {
-// Lets queued signals arrive for about ms milliseconds without spinning.
-void Spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-} // namespace
+#include <QtTest>
 
 LinkHarness::LinkHarness(const SimDeviceConfig &config, QObject *parent)
     : QObject(parent), m_device(std::make_unique<SimDevice>(config))
@@ -79,11 +65,7 @@ void LinkHarness::Unlink()
 {
     m_session.End();
     // The thread has ended; its finished() deletes it.
-    QDeadlineTimer deadline(5000);
-    while (m_session.Thread() && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Spin(2);
-    }
+    (void)QTest::qWaitFor([this] { return !m_session.Thread(); }, 5000);
 }
 
 void LinkHarness::OnClosed()
@@ -98,10 +80,8 @@ bool LinkHarness::LinkAndRead(int timeoutMs)
 {
     if (!Link())
         return false;
-    QDeadlineTimer deadline(timeoutMs);
-    while (reDataOverCount == 0 && closedCount == 0 && !deadline.hasExpired())
-        Spin(5);
-    return reDataOverCount > 0;
+    return QTest::qWaitFor([this] { return reDataOverCount > 0 || closedCount > 0; }, timeoutMs)
+        && reDataOverCount > 0;
 }
 
 QStringList LinkHarness::Frames() const
@@ -121,23 +101,11 @@ QStringList LinkHarness::FramesWithoutPolls() const
 
 bool LinkHarness::WaitForNonPollFrames(int n, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (FramesWithoutPolls().size() < n) {
-        if (deadline.hasExpired())
-            return false;
-        Spin(2);
-    }
-    return true;
+    return QTest::qWaitFor([this, n] { return FramesWithoutPolls().size() >= n; }, timeoutMs);
 }
 
 bool LinkHarness::WaitForMoreFrames(int more, int timeoutMs)
 {
     const int target = m_device->ReceivedFrames().size() + more;
-    QDeadlineTimer deadline(timeoutMs);
-    while (m_device->ReceivedFrames().size() < target) {
-        if (deadline.hasExpired())
-            return false;
-        Spin(2);
-    }
-    return true;
+    return QTest::qWaitFor([this, target] { return m_device->ReceivedFrames().size() >= target; }, timeoutMs);
 }
