@@ -218,22 +218,27 @@ private slots:
     }
 
     // Input a device sent before the open was complete is not taken as an
-    // answer. The open waits for the shared-state lock after its handshake,
-    // so holding the lock lets the device's report arrive first for sure.
+    // answer. The open takes the shared-state lock after its handshake, so
+    // holding the lock while the device sends lets all its reports arrive
+    // before the open may drop them.
     void openPurgesStaleInput()
     {
         ScriptedDevice device([](const QByteArray &, int) { return ScriptedDevice::Reply(); });
         device.SetGreeting({ ScriptedDevice::Report(QByteArray("stale")), ScriptedDevice::Report(QByteArray("old")) });
+        device.HoldOpen();
         QVERIFY(device.Start(m_bus.path()));
         g_DevicePath = device.Path();
         std::atomic<bool> opened { false };
-        std::thread opener;
-        {
+        std::thread opener([&] { opened = OpenHidDevice(); });
+        const bool accepted = device.WaitAccepted(5000);
+        if (accepted) {
             SharedStateLock lock;
-            opener = std::thread([&] { opened = OpenHidDevice(); });
-            QThread::msleep(200);
+            device.SendOpen();
+        } else {
+            device.Stop();
         }
         opener.join();
+        QVERIFY(accepted);
         QVERIFY(opened);
         uint8_t rep[65];
         const HidIo got = HidCurrentHandle()->ReadReport(rep, 300);

@@ -58,8 +58,45 @@ bool ScriptedDevice::Start(const QString &busDir)
     return true;
 }
 
+void ScriptedDevice::HoldOpen()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdOpen = true;
+    m_accepted = m_openReleased = m_openSent = false;
+}
+
+bool ScriptedDevice::WaitAccepted(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_openCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_accepted; });
+}
+
+void ScriptedDevice::SendOpen()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_openReleased = true;
+    m_openCv.notify_all();
+    m_openCv.wait(lock, [this] { return m_openSent || m_stopping; });
+}
+
+bool ScriptedDevice::waitOpenReleased()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_accepted = true;
+    m_openCv.notify_all();
+    if (m_holdOpen)
+        m_openCv.wait(lock, [this] { return m_openReleased || m_stopping; });
+    m_holdOpen = false;
+    return !m_stopping;
+}
+
 void ScriptedDevice::Stop()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_openCv.notify_all();
+    }
     if (m_thread.joinable()) {
         const uint64_t one = 1;
         (void)!::write(m_wakeFd, &one, sizeof one);
@@ -116,8 +153,8 @@ bool ScriptedDevice::pause(int ms)
 
 void ScriptedDevice::sendAll(int session, const QList<QByteArray> &messages)
 {
-    // One call for all of them, so a reader woken by the first finds the
-    // rest already there.
+    // One call for all of them; a reader woken by the first may still find
+    // the rest on their way.
     QVector<iovec> iov(messages.size());
     QVector<mmsghdr> msgs(messages.size());
     for (int i = 0; i < messages.size(); ++i) {
@@ -148,8 +185,16 @@ void ScriptedDevice::run()
             break;
         if (session < 0) {
             session = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (session >= 0)
-                sendAll(session, QList<QByteArray> { QByteArray(SimBus::kOpenMsg, SimBus::kSessionMsgLen) } + m_greeting);
+            if (session < 0)
+                continue;
+            if (!waitOpenReleased())
+                break;
+            sendAll(session, QList<QByteArray> { QByteArray(SimBus::kOpenMsg, SimBus::kSessionMsgLen) } + m_greeting);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_openSent = true;
+            }
+            m_openCv.notify_all();
             continue;
         }
         uint8_t report[kReport + 1];

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -45,6 +46,13 @@ public:
 
     // Messages sent right behind "OPEN" on each new session, before any frame.
     void SetGreeting(const QList<QByteArray> &messages) { m_greeting = messages; }
+    // The next session's "OPEN" and greeting wait for SendOpen(), so a test
+    // can act while the program has connected and waits for its handshake.
+    void HoldOpen();
+    // True once a session is accepted, within ms milliseconds.
+    bool WaitAccepted(int ms);
+    // Lets a held open go; returns once it and the greeting are sent.
+    void SendOpen();
 
     bool Start(const QString &busDir);
     void Stop();
@@ -63,6 +71,7 @@ public:
 private:
     void run();
     bool pause(int ms);
+    bool waitOpenReleased();
     void sendAll(int session, const QList<QByteArray> &messages);
 
     Script m_script;
@@ -73,4 +82,11 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     QList<QByteArray> m_log;
+    // Guarded by m_mutex.
+    std::condition_variable m_openCv;
+    bool m_holdOpen = false;
+    bool m_accepted = false;
+    bool m_openReleased = false;
+    bool m_openSent = false;
+    bool m_stopping = false;
 };
