@@ -99,7 +99,7 @@ print_failures() {   # build dir
 # targets built with clang (fuzz). Each of those trees builds in the
 # background, at the lowest priority, while the tests before it run: they
 # mostly wait on the simulated device, and the build takes the idle time
-# without slowing them. Its output goes to <tree>.log, shown if it fails.
+# without slowing them. Its output goes to <tree>/build.log, shown if it fails.
 kinds=()
 if [[ -f "$root/tools/sanitize-suites" ]]; then
     while read -r kind; do
@@ -111,6 +111,7 @@ fi
 build_pid=""
 start_build() {   # kind
     local kind=$1 dir="$root/build-$1"
+    mkdir -p "$dir"
     (
         renice -n 19 -p "$BASHPID" >/dev/null
         if [[ "$kind" == fuzz ]]; then
@@ -118,13 +119,13 @@ start_build() {   # kind
         else
             configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
         fi
-    ) >"$dir.log" 2>&1 &
+    ) >"$dir/build.log" 2>&1 &
     build_pid=$!
 }
 finish_build() {   # kind; false when the build failed
     if ! wait "$build_pid"; then
-        echo "== $1 build failed (build-$1.log):"
-        tail -n 40 "$root/build-$1.log"
+        echo "== $1 build failed (build-$1/build.log):"
+        tail -n 40 "$root/build-$1/build.log"
         return 1
     fi
 }
