@@ -15,7 +15,7 @@ build="$root/build"
 jobs=${VX9_JOBS:-$(nproc)}
 
 packages=(
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev lld
     qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
     libudev-dev umockdev libumockdev-dev
     dpkg-dev file lintian
