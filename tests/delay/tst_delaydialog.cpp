@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QWidgetAction>
 #include <QtTest>
@@ -388,9 +389,11 @@ void TstDelayDialog::whileMenuOpen(DelayLinkButton *button, const std::function<
 {
     bool ran = false;
     QTimer poll;
-    QMenu *menu = button->menu();
+    // A step may delete the menu; the timer can fire once more before the
+    // wait below sees that it ran.
+    QPointer<QMenu> menu = button->menu();
     connect(&poll, &QTimer::timeout, [&] {
-        if (menu->isVisible() && !ran) {
+        if (!ran && menu && menu->isVisible()) {
             ran = true;
             step(menu);
         }
