@@ -114,10 +114,11 @@ start_build() {   # kind
     mkdir -p "$dir"
     (
         renice -n 19 -p "$BASHPID" >/dev/null
+        # clang: a third faster than gcc on the suites' sanitized code.
         if [[ "$kind" == fuzz ]]; then
             CC=clang CXX=clang++ configure_and_build "$dir" vx9_fuzzers
         else
-            configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
+            CC=clang CXX=clang++ configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
         fi
     ) >"$dir/build.log" 2>&1 &
     build_pid=$!

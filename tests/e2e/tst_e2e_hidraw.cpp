@@ -210,7 +210,7 @@ void TstE2EHidraw::writeTheKernelKeepsEndsTheLinkInTime()
         QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 7000);
         // The cycle's limit, not the kernel's hold. A sanitized build on a
         // busy machine may be late, but still ahead of the kernel.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef VX9_SANITIZED
         const qint64 latestMs = timings.cycleLimitMs + 990;
 #else
         const qint64 latestMs = timings.cycleLimitMs + 500;
