@@ -10,6 +10,7 @@
 //   - the send queue: g_SendList, g_ProgressList, g_CmdList (link/);
 //   - the frame header template g_FrameHeader and every frame build;
 //   - g_DevVersion, the device-path values and the firmware images.
+//   - the timings (timings.h), read through CurrentTimings().
 //
 // Every read or write of a shared item happens while a SharedStateLock is
 // alive. The lock is recursive, so a helper that takes it may be called from

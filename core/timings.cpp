@@ -1,20 +1,19 @@
 #include "timings.h"
 
-#include <mutex>
+#include "sharedstate.h"
 
 namespace {
-std::mutex s_mutex;
 Timings s_timings;
 } // namespace
 
 Timings CurrentTimings()
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    SharedStateLock lock;
     return s_timings;
 }
 
 void SetTimings(const Timings &timings)
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    SharedStateLock lock;
     s_timings = timings;
 }
