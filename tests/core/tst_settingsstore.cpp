@@ -114,26 +114,30 @@ void TstSettingsStore::nonRegularFileIsPassedOver()
     s_warnings.clear();
     const QtMessageHandler old = qInstallMessageHandler(collect);
     bool readerWaited;
+    QString passedOver;
+    QSettings::Status status = QSettings::NoError;
     {
         FifoRescue rescue(path);
         for (int i = 0; i < 2; ++i) {
             SettingsStore store(app);
-            QCOMPARE(store.PassedOver(), path);
+            passedOver = store.PassedOver();
             QCOMPARE(store.value(g_KeyPath, QStringLiteral("default")).toString(), QStringLiteral("default"));
             QVERIFY(!store.contains(g_KeyPath));
             store.setValue(g_KeyPath, QStringLiteral("written"));
             store.remove(g_KeyName);
             store.clear();
             store.sync();
-            QCOMPARE(store.status(), QSettings::AccessError);
+            status = store.status();
         }
         SettingsStore(other).setValue(g_KeyPath, QStringLiteral("other"));
         readerWaited = rescue.ReaderWaited();
     }
     qInstallMessageHandler(old);
 
-    QVERIFY(!readerWaited);
+    QVERIFY2(!readerWaited, "the file was opened for reading");
     QCOMPARE(kindOf(path), before);
+    QCOMPARE(passedOver, path);
+    QCOMPARE(status, QSettings::AccessError);
     QCOMPARE(s_warnings.size(), 1);
     QVERIFY2(s_warnings.first().contains(path), qPrintable(s_warnings.first()));
     QCOMPARE(SettingsStore(other).value(g_KeyPath).toString(), QStringLiteral("other"));

@@ -135,8 +135,8 @@ void TstStartup::settingsFifoGivesTheDefault()
     }
     const bool stillFifo = QFileInfo(path).exists() && !QFileInfo(path).isFile();
     QFile::remove(path);
-    QVERIFY(!readerWaited);
-    QVERIFY(stillFifo);
+    QVERIFY2(!readerWaited, "start-up opened the FIFO and waited for a writer");
+    QVERIFY2(stillFifo, "the FIFO was replaced");
     QCOMPARE(g_Language, 1);
 }
 
