@@ -84,15 +84,21 @@ QByteArray buildFile(const QString &what, bool forceLong, Images *images, int pa
     return s.Build();
 }
 
+// The code of a firmware command frame (a write to group 9), or 0.
+char commandOf(const SimFrameRecord &r)
+{
+    if (!r.valid || r.frame.size() < 15 || uint8_t(r.frame[4]) != 0xA1 || uint8_t(r.frame[7]) != 9)
+        return 0;
+    return r.frame[8];
+}
+
 // The firmware commands the device received, runs of chunks as one.
 QString commandsOf(const QVector<SimFrameRecord> &frames)
 {
     QString out;
     for (const SimFrameRecord &r : frames) {
-        if (!r.valid || r.frame.size() < 9 || uint8_t(r.frame[4]) != 0xA1 || uint8_t(r.frame[7]) != 9)
-            continue;
-        const char c = r.frame[8];
-        if (!QByteArray("6:123789;").contains(c))
+        const char c = commandOf(r);
+        if (!c || !QByteArray("6:123789;").contains(c))
             continue;
         if ((c == '2' || c == '8' || c == ';') && out.endsWith(QLatin1Char(c)))
             continue;
@@ -109,9 +115,7 @@ QStringList checksumsOf(const QVector<SimFrameRecord> &frames)
 {
     QStringList out;
     for (const SimFrameRecord &r : frames) {
-        if (!r.valid || r.frame.size() < 15 || uint8_t(r.frame[4]) != 0xA1 || uint8_t(r.frame[7]) != 9)
-            continue;
-        const char c = r.frame[8];
+        const char c = commandOf(r);
         if (c == '3' || c == '9')
             out << QStringLiteral("%1 %2").arg(QLatin1Char(c)).arg(uint8_t(r.frame[14]), 2, 16, QLatin1Char('0'));
     }
