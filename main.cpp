@@ -3,6 +3,7 @@
 #include "language.h"
 #include "nvq370.h"
 #include "resources.h"
+#include "startup.h"
 #include "theme.h"
 #include "timings.h"
 
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    PrepareProcess();
     // High-density screens: the layout scales, and the theme pictures' @2x
     // twins are drawn at their own pixel ratio.
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);

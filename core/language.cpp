@@ -1,9 +1,9 @@
 #include "language.h"
 #include "globals.h"
+#include "settingsstore.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QSettings>
 
 SetLanguage::SetLanguage()
     : QObject(nullptr)
@@ -48,7 +48,7 @@ void SetLanguage::setLanguage(int language)
 void ApplyStartupLanguage(const QLocale &system)
 {
     {
-        QSettings settings(g_SettingsOrg, g_AppSetting);
+        SettingsStore settings(g_AppSetting);
         bool number = false;
         const int stored = settings.value(g_KeyLang, 0).toInt(&number);
         // Anything else shows Chinese; taken as such, no screen reads it

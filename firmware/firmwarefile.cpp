@@ -133,6 +133,9 @@ void FirmwareFile::ResetTransferState()
 {
     SharedStateLock lock;
     g_HasDspImage = g_HasMcuImage = g_HasPanelImage = 0;
+    // A file without an MCU image still ends with the checksum byte: a fresh
+    // start's 0, never an earlier file's.
+    g_McuChecksum = g_PanelChecksum = 0;
     g_DspUpState = g_McuUpState = g_PanelUpState = 0;
     g_DspUpAddr = 0;
     g_UpgradeSteps = 0;
@@ -152,10 +155,8 @@ void FirmwareFile::Commit(const FirmwareImages &images)
     g_HasDspImage = images.hasDsp ? 1 : 0;
     g_HasMcuImage = images.hasMcu ? 1 : 0;
     g_HasPanelImage = images.hasPanel ? 1 : 0;
-    if (images.hasMcu)
-        g_McuChecksum = images.mcuChecksum;
-    if (images.hasPanel)
-        g_PanelChecksum = images.panelChecksum;
+    g_McuChecksum = images.mcuChecksum;
+    g_PanelChecksum = images.panelChecksum;
     g_McuUpState = images.mcuUpState;
     g_UpgradeSteps = images.steps;
 }

@@ -21,7 +21,7 @@
 struct FirmwareImages {
     QByteArray dsp, mcu, panel;
     bool hasDsp = false, hasMcu = false, hasPanel = false;
-    int mcuChecksum = 0;     // set only with the image
+    int mcuChecksum = 0;     // 0 without the image
     int panelChecksum = 0;
     int steps = 0;           // progress total of the transfer
     int mcuUpState = 0;      // 1: the MCU's loader command is skipped
@@ -74,8 +74,8 @@ public:
     // *out is always reset first; it holds the images only on Ok.
     static Result Parse(const QByteArray &file, int *family, FirmwareImages *out);
 
-    // The transfer state of a new parse: no image, every step machine at its
-    // start, the connect burst first (the checksums stay).
+    // The transfer state of a new parse: no image, no checksum, every step
+    // machine at its start, the connect burst first.
     static void ResetTransferState();
     // ResetTransferState, then the parsed images for the transfer.
     static void Commit(const FirmwareImages &images);

@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "linkstate.h"
 #include "qmsgbox.h"
+#include "settingsstore.h"
 #include "sharedstate.h"
 
 #include <QAction>
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QSettings>
 
 namespace {
 constexpr int kMsgMs = 2200;
@@ -123,7 +123,7 @@ void UpgradeDlg::on_m_bBrowse_clicked()
     g_HexFilePath = path;
     g_HexFileDir = QFileInfo(path).absolutePath();
     ui->m_EHexFile->setText(path);
-    QSettings settings(g_SettingsOrg, g_AppPCFile);
+    SettingsStore settings(g_AppPCFile);
     settings.setValue(g_KeyHexName, g_HexFilePath);
     settings.setValue(g_KeyHexPath, g_HexFileDir);
 }

@@ -9,8 +9,9 @@ DeviceChangeAction DecideDeviceChange(const DeviceChange &c)
 {
     if (c.arrived)
         return !c.linked && !c.updateRunning ? DeviceChangeAction::OpenArrived : DeviceChangeAction::Nothing;
-    // Paths compare exactly, letter case counting.
-    if (c.path != c.pathInUse || !c.hidOpen || !c.linked)
+    // Paths compare exactly, letter case counting. A device that came back
+    // at the path (the loader) and is open now was not the one removed.
+    if (c.path != c.pathInUse || !c.hidOpen || !c.linked || c.inUseStillThere)
         return DeviceChangeAction::Nothing;
     if (c.upgradeMode) {
         if (c.upgradeCmd == kUpgradeCmdEnterLoader)
@@ -35,6 +36,10 @@ DeviceChange CurrentDeviceChange(const QString &path, bool arrived)
     }
     c.path = path;
     c.arrived = arrived;
+    if (!arrived && path == c.pathInUse) {
+        const HidHandle open = HidCurrentHandle();
+        c.inUseStillThere = open && open->Path() == path && open->StillPresent();
+    }
     return c;
 }
 

@@ -35,6 +35,7 @@ struct DeviceChange {
     int upgradeCmd = 0;           // g_CurUpgradeCmd
     bool hidOpen = false;         // g_HidOpen
     QString pathInUse;            // g_DevicePath
+    bool inUseStillThere = false; // the open device is still at pathInUse
     QString path;                 // the notice's interface path
     bool arrived = false;         // arrival (true) or removal
 };

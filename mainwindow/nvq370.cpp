@@ -29,6 +29,7 @@
 #include "presetfilebtn.h"
 #include "protocol.h"
 #include "qmsgbox.h"
+#include "settingsstore.h"
 #include "themepicture.h"
 #include "timings.h"
 #include "upgradeprocessdlg.h"
@@ -45,7 +46,6 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPropertyAnimation>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 #include <QWizard>
@@ -313,7 +313,7 @@ void NVQ370::SetUpButtons()
 
 void NVQ370::LoadHexSettings()
 {
-    QSettings settings(g_SettingsOrg, g_AppPCFile);
+    SettingsStore settings(g_AppPCFile);
     g_HexFilePath = settings.value(g_KeyHexName).toString();
     g_HexFileDir = settings.value(g_KeyHexPath).toString();
     if (g_HexFileDir.isEmpty())

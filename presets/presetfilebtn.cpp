@@ -11,12 +11,12 @@
 #include "msgpresenter.h"
 #include "qmsgbox.h"
 #include "requestflags.h"
+#include "settingsstore.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
-#include <QSettings>
 
 namespace {
 constexpr int kMsgCloseMs = 2200;
@@ -90,7 +90,7 @@ void PresetFileBtn::SetupMenu()
 
     SetDeviceActionsEnabled(true);
     mPresetPathKey = g_KeyPresetPath;
-    mPresetDir = QSettings(g_SettingsOrg, g_AppPCFile).value(mPresetPathKey).toString();
+    mPresetDir = SettingsStore(g_AppPCFile).value(mPresetPathKey).toString();
     CheckPresetDir();
 }
 
@@ -156,7 +156,7 @@ void PresetFileBtn::CheckPresetDir()
 void PresetFileBtn::StorePresetDir(const QString &path)
 {
     mPresetDir = QFileInfo(path).absolutePath();
-    QSettings(g_SettingsOrg, g_AppPCFile).setValue(mPresetPathKey, mPresetDir);
+    SettingsStore(g_AppPCFile).setValue(mPresetPathKey, mPresetDir);
 }
 
 void PresetFileBtn::popupmenu()

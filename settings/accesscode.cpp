@@ -1,15 +1,15 @@
 #include "accesscode.h"
 
 #include "globals.h"
+#include "settingsstore.h"
 
 #include <QRegularExpression>
-#include <QSettings>
 
 namespace {
 
 QString storedCode(const QString &key, const QString &fallback)
 {
-    const QSettings settings(g_SettingsOrg, g_AppSetting);
+    const SettingsStore settings(g_AppSetting);
     // Users write the codes under [Setting] of Setting.conf, as the README
     // shows; a code at the file's top level ([General]) is taken as well.
     QString name = g_CodeGroup + QLatin1Char('/') + key;

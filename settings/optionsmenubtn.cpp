@@ -8,11 +8,11 @@
 #include "linkstate.h"
 #include "qmsgbox.h"
 #include "requestflags.h"
+#include "settingsstore.h"
 #include "timings.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QSettings>
 #include <QTimer>
 
 OptionsMenuBtn::OptionsMenuBtn(QWidget *parent)
@@ -76,7 +76,7 @@ void OptionsMenuBtn::On_Open_Language_Dlg()
         g_Language = previous;
         return;
     }
-    QSettings(g_SettingsOrg, g_AppSetting).setValue(g_KeyLang, next);
+    SettingsStore(g_AppSetting).setValue(g_KeyLang, next);
 }
 
 void OptionsMenuBtn::On_Open_Upgrade_Dlg()

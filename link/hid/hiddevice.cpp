@@ -124,6 +124,27 @@ void enumerateSimBus(QList<HidDeviceInfo> *out)
     }
 }
 
+// What tells one appearance of a device at path from the next; empty when
+// nothing is there.
+QString appearanceOf(const QString &path)
+{
+    struct stat st;
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("socket %1 %2").arg(st.st_dev).arg(st.st_ino);
+    if (!S_ISCHR(st.st_mode))
+        return QString();
+    UdevPtr u;
+    udev_device *dev = u.u ? udev_device_new_from_devnum(u.u, 'c', st.st_rdev) : nullptr;
+    if (!dev)
+        return QString();
+    const char *syspath = udev_device_get_syspath(dev);
+    const QString appearance = syspath ? QString::fromLocal8Bit(syspath) : QString();
+    udev_device_unref(dev);
+    return appearance;
+}
+
 QString errnoText(int err)
 {
     return QString::fromLocal8Bit(std::strerror(err));
@@ -241,7 +262,13 @@ void runWriter(std::shared_ptr<HidChannel> ch)
 
 HidDevice::HidDevice(Kind kind, std::shared_ptr<HidChannel> channel, const QString &path)
     : m_kind(kind), m_channel(std::move(channel)), m_fd(m_channel->fd), m_wakeFd(m_channel->wakeFd), m_path(path)
+    , m_appearance(appearanceOf(path))
 {
+}
+
+bool HidDevice::StillPresent() const
+{
+    return !m_appearance.isEmpty() && appearanceOf(m_path) == m_appearance;
 }
 
 HidHandle HidDevice::Adopt(Kind kind, int fd, const QString &path, QString *error)

@@ -73,6 +73,10 @@ public:
 
     const QString &Path() const { return m_path; }
     Kind BackendKind() const { return m_kind; }
+    // The device this handle opened is still the one at its path. A device
+    // that leaves and comes back (a restart into its loader) takes the same
+    // path, so a late removal notice of the path may be of the earlier one.
+    bool StillPresent() const;
 
     // Takes over an open descriptor of the given backend (closed on failure).
     static std::shared_ptr<HidDevice> Adopt(Kind kind, int fd, const QString &path, QString *error);
@@ -92,6 +96,10 @@ private:
     const int m_fd;
     const int m_wakeFd;   // eventfd: Close() makes it readable
     const QString m_path;
+    // Which appearance of a device at the path was opened: the socket file
+    // (device and inode numbers) or the hidraw node's sysfs device, whose
+    // HID instance number is new with each enumeration.
+    const QString m_appearance;
     std::atomic<bool> m_closed { false };
     // Simulated bus: the report not sent yet, and the last write's result.
     uint8_t m_pending[65] = {};

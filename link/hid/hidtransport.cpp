@@ -1,12 +1,12 @@
 #include "hidtransport.h"
 
 #include "globals.h"
+#include "settingsstore.h"
 #include "sharedstate.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
-#include <QSettings>
 
 #include <cstring>
 
@@ -116,7 +116,7 @@ bool EnumHidDevices()
 
 bool CheckSavedPath(const QString &path)
 {
-    QSettings settings(g_SettingsOrg, g_AppUSB);
+    SettingsStore settings(g_AppUSB);
     if (settings.status() != QSettings::NoError) {
         settings.setValue(g_KeyPath, path);
         return true;
@@ -202,7 +202,7 @@ bool OpenArrivedDevice(const QString &path)
 
 void SavePath()
 {
-    QSettings settings(g_SettingsOrg, g_AppUSB);
+    SettingsStore settings(g_AppUSB);
     if (settings.status() != QSettings::NoError)
         return;
     settings.setValue(g_KeyPath, devicePath());
@@ -211,7 +211,7 @@ void SavePath()
 
 void RemoveSavedPath()
 {
-    QSettings settings(g_SettingsOrg, g_AppUSB);
+    SettingsStore settings(g_AppUSB);
     if (!settings.value(g_KeyPath).toString().isEmpty()) {
         settings.remove(g_KeyPath);
         settings.sync();
@@ -220,7 +220,7 @@ void RemoveSavedPath()
 
 void ClearUSBSettings()
 {
-    QSettings settings(g_SettingsOrg, g_AppUSB);
+    SettingsStore settings(g_AppUSB);
     settings.clear();
     settings.setValue(g_KeyName, g_ProductName);
     settings.sync();

@@ -1,3 +1,5 @@
+#include "fileconditions.h"
+
 #include "globals.h"
 #include "language.h"
 #include "resources.h"
@@ -28,6 +30,7 @@ private slots:
     void sameLanguageTwiceIsSilent();
     void englishBackToChinese();
     void englishNeedsItsTranslation();
+    void settingsFifoGivesTheDefault();
     void toolkitTextsFollowTheLanguage();
     void themeUnknownIdChangesNothing();
     void themeDefault();
@@ -114,6 +117,27 @@ void TstStartup::englishNeedsItsTranslation()
     QVERIFY(QFile::exists(QStringLiteral(":/Language/QT_English.qm")));
     QTranslator probe;
     QVERIFY(probe.load(QStringLiteral(":/Language/QT_English.qm")));
+}
+
+// A FIFO where the settings file would be: start-up neither waits on it nor
+// writes into it, and goes on with the defaults.
+void TstStartup::settingsFifoGivesTheDefault()
+{
+    const QString path = QSettings(g_SettingsOrg, g_AppSetting).fileName();
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(!MakeNonRegular(QStringLiteral("fifo"), QFileInfo(path).absolutePath(), QFileInfo(path).fileName()).isEmpty());
+    bool readerWaited;
+    {
+        FifoRescue rescue(path);
+        ApplyStartupLanguage(QLocale(QLocale::German));
+        readerWaited = rescue.ReaderWaited();
+    }
+    const bool stillFifo = QFileInfo(path).exists() && !QFileInfo(path).isFile();
+    QFile::remove(path);
+    QVERIFY2(!readerWaited, "start-up opened the FIFO and waited for a writer");
+    QVERIFY2(stillFifo, "the FIFO was replaced");
+    QCOMPARE(g_Language, 1);
 }
 
 // The toolkit's own dialogs and buttons speak the interface language too:

@@ -13,6 +13,7 @@
 #include "datacommunication.h"
 #include "deviceimage.h"
 #include "filechooser.h"
+#include "firmwarefile.h"
 #include "firmwarestate.h"
 #include "globals.h"
 #include "hidtransport.h"
@@ -83,21 +84,40 @@ QByteArray buildFile(const QString &what, bool forceLong, Images *images, int pa
     return s.Build();
 }
 
+// The code of a firmware command frame (a write to group 9), or 0.
+char commandOf(const SimFrameRecord &r)
+{
+    if (!r.valid || r.frame.size() < 15 || uint8_t(r.frame[4]) != 0xA1 || uint8_t(r.frame[7]) != 9)
+        return 0;
+    return r.frame[8];
+}
+
 // The firmware commands the device received, runs of chunks as one.
 QString commandsOf(const QVector<SimFrameRecord> &frames)
 {
     QString out;
     for (const SimFrameRecord &r : frames) {
-        if (!r.valid || r.frame.size() < 9 || uint8_t(r.frame[4]) != 0xA1 || uint8_t(r.frame[7]) != 9)
-            continue;
-        const char c = r.frame[8];
-        if (!QByteArray("6:123789;").contains(c))
+        const char c = commandOf(r);
+        if (!c || !QByteArray("6:123789;").contains(c))
             continue;
         if ((c == '2' || c == '8' || c == ';') && out.endsWith(QLatin1Char(c)))
             continue;
         if (!out.isEmpty())
             out += QLatin1Char(' ');
         out += QLatin1Char(c);
+    }
+    return out;
+}
+
+// The one-byte payloads of the checksum commands ('3', '9') the device
+// received, in order: the command, then the byte in hex.
+QStringList checksumsOf(const QVector<SimFrameRecord> &frames)
+{
+    QStringList out;
+    for (const SimFrameRecord &r : frames) {
+        const char c = commandOf(r);
+        if (c == '3' || c == '9')
+            out << QStringLiteral("%1 %2").arg(QLatin1Char(c)).arg(uint8_t(r.frame[14]), 2, 16, QLatin1Char('0'));
     }
     return out;
 }
@@ -116,6 +136,8 @@ private slots:
     void updateEndsWithTheNewImages();
     void failedUpdateCanBeRepeated_data();
     void failedUpdateCanBeRepeated();
+    void laterUpdateSendsWhatAFreshStartSends_data();
+    void laterUpdateSendsWhatAFreshStartSends();
     void removalDuringTheConnectBurstIsIgnored();
     void upgradeLinkThatCannotOpenFails();
     void stopWhileWaitingForTheReopen();
@@ -407,6 +429,40 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     QVERIFY(s.panelChecksumOk && s.mcuChecksumOk && !s.inLoader);
     QVERIFY(WaitForIdleWindow());
     QTRY_VERIFY_WITH_TIMEOUT(g_USBLinked && !g_UpgradeMode, 10000);
+}
+
+void TstUpgrade::laterUpdateSendsWhatAFreshStartSends_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("checksums");   // what a fresh start sends
+    QTest::newRow("panel only") << "P" << QStringList { "3 %1", "9 00" };
+    QTest::newRow("DSP only") << "D" << QStringList { "9 00" };
+}
+
+void TstUpgrade::laterUpdateSendsWhatAFreshStartSends()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, checksums);
+
+    // An MCU update first: its checksum must not outlive it.
+    QVERIFY(LinkAndRead());
+    Images first;
+    QVERIFY(RunUpdate(WriteFile(buildFile(QStringLiteral("M"), false, &first, 1000, 1500))));
+    QCOMPARE(m_messages->Texts(), QStringList { kDone });
+    QVERIFY(WaitForIdleWindow());
+    QVERIFY(WindowLink::WaitLinkedAndRead(m_window));
+
+    Images images;
+    const QString file = WriteFile(buildFile(what, false, &images));
+    m_messages->shown.clear();
+    m_device->ClearLog();
+    QVERIFY(RunUpdate(file));
+    QCOMPARE(m_messages->Texts(), QStringList { kDone });
+    if (!images.panel.isEmpty())
+        checksums[0] = checksums[0].arg(FirmwareFile::Checksum(images.panel), 2, 16, QLatin1Char('0'));
+    QCOMPARE(checksumsOf(m_device->ReceivedFrames()), checksums);
+    QVERIFY(m_device->State().dspImage == images.dsp);
+    QVERIFY(WaitForIdleWindow());
 }
 
 void TstUpgrade::removalDuringTheConnectBurstIsIgnored()

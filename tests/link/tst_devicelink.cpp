@@ -5,15 +5,18 @@
 #include "datacommunication.h"
 #include "deviceimage.h"
 #include "devicelink.h"
+#include "firmwarestate.h"
 #include "globals.h"
 #include "hidtransport.h"
 #include "linkstate.h"
 #include "requestflags.h"
+#include "scripteddevice.h"
 #include "sendqueue.h"
 #include "sharedstate.h"
 #include "simbus.h"
 #include "simdevice.h"
 #include "simhelpers.h"
+#include "timings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,6 +35,7 @@ private slots:
     void arrivalLinksAndRemovalUnlinks();
     void unlinkDuringTheUpdateReportsItsFailure();
     void updateThatCannotOpenEnds();
+    void lateRemovalAfterTheReopenIsOfTheOldDevice();
 
 private:
     // What the link reported, in order.
@@ -60,6 +64,7 @@ void TstDeviceLink::init()
     g_UpgradeMode = 0;
     g_UpgradeRunning = 0;
     g_CurUpgradeCmd = 0;
+    SetTimings(Timings());
     m_events.clear();
     m_link = std::make_unique<DeviceLink>();
     Record();
@@ -90,6 +95,7 @@ void TstDeviceLink::Record()
     connect(l, &DeviceLink::noDeviceFound, this, [this] { m_events << "no device"; });
     connect(l, &DeviceLink::updateEnded, this, [this] { m_events << "update ended"; });
     connect(l, &DeviceLink::updateNotStarted, this, [this] { m_events << "update not started"; });
+    connect(l, &DeviceLink::updateSucceeded, this, [this] { m_events << "update succeeded"; });
 }
 
 bool TstDeviceLink::StartLinkedDevice()
@@ -188,6 +194,75 @@ void TstDeviceLink::updateThatCannotOpenEnds()
     QVERIFY(WaitFor("update not started"));
     QCOMPARE(m_events, (QStringList { "update ended", "update not started" }));
     QVERIFY(!g_USBLinked && !g_UpgradeMode && !g_UpgradeRunning);
+}
+
+// The loader command's device leaves and a new one (its loader) comes back
+// at the same path before the re-open. A removal notice of that path handled
+// only after the re-open is of the old device: the update goes on.
+void TstDeviceLink::lateRemovalAfterTheReopenIsOfTheOldDevice()
+{
+    Timings t;
+    t.upgradeOpenDelayMs = 50;
+    t.connectBurstMs = 100;
+    t.loaderRestartWaitMs = 400;
+    SetTimings(t);
+    // Every command acknowledged with its code echoed, as a loader does.
+    const auto loader = [](const QByteArray &frame, int) { return ScriptedDevice::Normal(frame); };
+    auto device = std::make_unique<ScriptedDevice>(loader);
+    QVERIFY(device->Start(m_bus.path()));
+    const QString path = device->Path();
+    {
+        SharedStateLock lock;
+        g_ReopenPathList = QStringList { path };
+        // An MCU image alone: one loader command, then '7', '8', '9'.
+        g_HasDspImage = g_HasPanelImage = 0;
+        g_HasMcuImage = 1;
+        g_McuImage = QByteArray(8, '\x21');
+        g_PanelImage.clear();
+        g_DspImage.clear();
+        g_DspUpState = g_McuUpState = g_PanelUpState = 0;
+        g_DspUpAddr = 0;
+        g_McuChecksum = 0x12;
+        g_UpgradeSteps = 4;
+        g_UpConnectFirst = 1;
+    }
+    g_UpDeviceIndex = 0;
+
+    std::unique_ptr<ScriptedDevice> back;
+    bool swapped = false, delivered = false;
+    // The loader command answered: the old device leaves, the new one joins.
+    connect(m_link.get(), &DeviceLink::hexPersent, this, [&](int) {
+        if (swapped || g_CurUpgradeCmd != 0x36)
+            return;
+        swapped = true;
+        device->Stop();
+        back = std::make_unique<ScriptedDevice>(loader);
+        QVERIFY(back->Start(m_bus.path()));
+    });
+    // Connected after the link's own receiver: runs once the re-open is done.
+    connect(m_link->Session(), &LinkSession::ReOpenUSB, this, [&] {
+        if (delivered)
+            return;
+        delivered = true;
+        QVERIFY(g_HidOpen);
+        m_link->DeviceChanged(path, false);
+    });
+    m_link->BeginUpdate();
+    const bool succeeded = WaitFor("update succeeded", 15000);
+    const QList<QByteArray> frames = back ? back->ReceivedFrames() : QList<QByteArray>();
+    m_link->Shutdown();
+    back.reset();
+    QVERIFY(swapped && delivered);
+    QVERIFY2(succeeded, qPrintable(QStringLiteral("events: %1; g_HidOpen %2, command 0x%3")
+                                       .arg(m_events.join(", ")).arg(g_HidOpen.load())
+                                       .arg(g_CurUpgradeCmd.load(), 0, 16)));
+    QVERIFY(!m_events.contains("update failed"));
+    // The new device got the rest of the update.
+    QStringList commands;
+    for (const QByteArray &f : frames)
+        if (uint8_t(f.at(7)) == 9 && QByteArray("789").contains(f.at(8)) && !commands.contains(QString(f.at(8))))
+            commands << QString(f.at(8));
+    QCOMPARE(commands, (QStringList { "7", "8", "9" }));
 }
 
 QTEST_GUILESS_MAIN(TstDeviceLink)

@@ -6,6 +6,7 @@
 #include "deviceimage.h"
 #include "globals.h"
 #include "sharedstate.h"
+#include "startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -194,6 +197,7 @@ private slots:
     void nonAsciiFileName();
     void saveFailures_data();
     void saveFailures();
+    void startupKeepsASaveOverTheSizeLimitAlive();
     void commitIsOneStep();
 
 private:
@@ -709,6 +713,39 @@ void TstPresetFile::saveFailures()
         QCOMPARE(ReadFile(dir.filePath(QStringLiteral("presets"))), old);
     else if (kind == QLatin1String("readonly") || kind == QLatin1String("limit"))
         QCOMPARE(ReadFile(path), old);
+}
+
+// The program's own start-up, not a test helper, is what keeps a save past
+// a file-size limit (ulimit -f) from ending the process: in a child that
+// starts from the default disposition, the save fails and the old file stays.
+void TstPresetFile::startupKeepsASaveOverTheSizeLimitAlive()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("p.tqda"));
+    PresetFileInfo info;
+    QVERIFY(info.SavePresetFile(path, false));
+    const QByteArray old = ReadFile(path);
+    QVERIFY(old.size() > 4096);
+    RandomImage(4);
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        PrepareProcess();
+        const rlimit limit { 4096, 4096 };
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(2);
+        _exit(info.SavePresetFile(path, false) ? 3 : 0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(!WIFSIGNALED(status), qPrintable(QStringLiteral("the saving process died of signal %1").arg(WTERMSIG(status))));
+    QCOMPARE(WEXITSTATUS(status), 0);   // 3: saved past the limit
+    QCOMPARE(ReadFile(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
 }
 
 void TstPresetFile::commitIsOneStep()

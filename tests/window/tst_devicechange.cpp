@@ -13,6 +13,8 @@ class TstDeviceChange : public QObject
 private slots:
     void decide_data();
     void decide();
+    void removalOfAnEarlierDeviceAtThePath_data();
+    void removalOfAnEarlierDeviceAtThePath();
 };
 
 namespace {
@@ -72,6 +74,35 @@ void TstDeviceChange::decide()
     c.path = path;
     c.arrived = arrived;
     QCOMPARE(DecideDeviceChange(c), action);
+}
+
+// The device open now is still at the path in use: the notice was of one
+// that was there before (a late one of the device that restarted into its
+// loader), whatever the link's state.
+void TstDeviceChange::removalOfAnEarlierDeviceAtThePath_data()
+{
+    QTest::addColumn<bool>("upgradeMode");
+    QTest::addColumn<int>("upgradeCmd");
+    QTest::newRow("update, after the re-open") << true << 0x36;
+    QTest::newRow("update, another command") << true << 0x37;
+    QTest::newRow("normal link") << false << 0;
+}
+
+void TstDeviceChange::removalOfAnEarlierDeviceAtThePath()
+{
+    QFETCH(bool, upgradeMode);
+    QFETCH(int, upgradeCmd);
+    DeviceChange c;
+    c.linked = true;
+    c.updateRunning = upgradeMode;
+    c.upgradeMode = upgradeMode;
+    c.upgradeCmd = upgradeCmd;
+    c.hidOpen = true;
+    c.pathInUse = c.path = kInUse;
+    c.inUseStillThere = true;
+    QCOMPARE(DecideDeviceChange(c), DeviceChangeAction::Nothing);
+    c.inUseStillThere = false;
+    QVERIFY(DecideDeviceChange(c) != DeviceChangeAction::Nothing);
 }
 
 QTEST_GUILESS_MAIN(TstDeviceChange)
