@@ -1,6 +1,7 @@
 #include "conversions.h"
 #include "deviceimage.h"
 #include "sharedstate.h"
+#include "valueranges.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -189,7 +190,7 @@ int FreqToTableIndex(double freq)
 // way depending on the order of the factors.
 namespace {
 
-constexpr int kDelayMax = 960;     // 20 ms
+constexpr int kDelayMax = DELAY_RANGE.max;     // 20 ms
 constexpr qint64 kInchNum = 32808 * 12;   // 3.2808 ft per metre, 12 in per ft
 constexpr qint64 kInchDen = 10000;
 

@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "protocol.h"
+#include "valueranges.h"
 
 #include <algorithm>
 #include <iterator>
@@ -264,7 +265,7 @@ bool SetMixLevel(int ch, int slot, int level)
 
 QVector<int> ShiftDelayGroup(int ch, int change)
 {
-    constexpr int kDelayMax = 960;
+    constexpr int kDelayMax = DELAY_RANGE.max;
     QVector<int> shifted;
     if (!validChannel(ch) || g_DelayLinkGroup[ch] == 0 || change == 0)
         return shifted;

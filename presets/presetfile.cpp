@@ -3,6 +3,7 @@
 #include "conversions.h"
 #include "globals.h"
 #include "sharedstate.h"
+#include "valueranges.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -195,6 +196,17 @@ void PresetImage::Commit(bool single) const
         CopyCarried(g_MCUPreset[n], groups[n + 1]);
     g_SysData = sys;
     std::memcpy(&g_SysSent, &g_SysData, SYS_HELD_SIZE);
+}
+
+bool PresetImage::InRange(bool single) const
+{
+    if (!CheckGroupRanges(groups[0], false))
+        return false;
+    if (single)
+        return true;
+    return CheckSysRanges(sys)
+        && std::all_of(groups + 1, groups + PRESET_GROUP_COUNT,
+                       [](const GroupData &g) { return CheckGroupRanges(g, true); });
 }
 
 bool PresetCompanyInfo::operator==(const PresetCompanyInfo &other) const
@@ -512,7 +524,7 @@ bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
     const bool ok = single ? next.ReadSingleJson(document.object(), image)
                            : next.ReadCompleteJson(document.object(), image);
     FileKind = next.FileKind;
-    if (!ok)
+    if (!ok || !image.InRange(single))
         return false;
     image.Commit(single);
     *this = next;

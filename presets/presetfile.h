@@ -6,8 +6,8 @@
 // layout is fixed byte for byte.
 //
 // Loading is all-or-nothing: the file is read into a scratch image and only
-// a file that passes every check reaches the shared image, in one step under
-// the SharedStateLock. Saving goes through QSaveFile: the old file survives
+// a file that passes every check, its values' ranges included, reaches the
+// shared image, in one step under the SharedStateLock. Saving goes through QSaveFile: the old file survives
 // any failure.
 
 #include "deviceimage.h"
@@ -40,6 +40,10 @@ struct PresetImage {
     // for a complete file also the machine presets, the 48 system bytes and
     // the 44 of them that the system blocks cover as already sent.
     void Commit(bool single) const;
+    // What a file of the kind carries holds only values that the screens
+    // could have set (valueranges.h). Machine presets may also hold outputs
+    // that were never read (all zero).
+    bool InRange(bool single) const;
 };
 
 // The maker ("kvl") and client ("client") blocks share these nine keys.

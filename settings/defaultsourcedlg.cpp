@@ -5,9 +5,12 @@
 
 #include "globals.h"
 #include "language.h"
+#include "valueranges.h"
 
 #include <QMouseEvent>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 DefaultSourceDlg::DefaultSourceDlg(QWidget *parent)
     : QDialog(parent)
@@ -30,21 +33,14 @@ DefaultSourceDlg::~DefaultSourceDlg()
 
 uint8_t DefaultSourceDlg::CodeOfIndex(int index)
 {
-    switch (index) {
-    case 0: return 1;
-    case 1: return 3;
-    case 2: return 5;
-    default: return 0;
-    }
+    return index >= 0 && index < BOOT_SOURCE_COUNT ? BOOT_SOURCE_CODES[index] : 0;
 }
 
 int DefaultSourceDlg::IndexOfCode(int code)
 {
-    switch (code) {
-    case 3: return 1;
-    case 5: return 2;
-    default: return 0;
-    }
+    const auto *end = BOOT_SOURCE_CODES + BOOT_SOURCE_COUNT;
+    const auto *at = std::find(BOOT_SOURCE_CODES, end, code);
+    return at == end ? 0 : int(at - BOOT_SOURCE_CODES);
 }
 
 void DefaultSourceDlg::ShowStoredSource()

@@ -3,6 +3,7 @@
 
 #include "delayarrowwidget.h"
 #include "imageedit.h"
+#include "valueranges.h"
 
 #include "globals.h"
 #include "language.h"
@@ -12,8 +13,8 @@
 DelayDlg *g_DelayDlg = nullptr;
 
 namespace {
-constexpr int kDelayMax = 960;
-constexpr int kGainMax = 600;
+constexpr int kDelayMax = DELAY_RANGE.max;
+constexpr int kGainMax = CH_GAIN_RANGE.max;
 
 bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
 

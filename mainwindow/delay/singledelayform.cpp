@@ -5,9 +5,10 @@
 
 #include "globals.h"
 #include "imageedit.h"
+#include "valueranges.h"
 
 namespace {
-constexpr int kDelayMax = 960;
+constexpr int kDelayMax = DELAY_RANGE.max;
 bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
 }
 

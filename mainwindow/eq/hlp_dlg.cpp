@@ -4,6 +4,7 @@
 #include "conversions.h"
 #include "globals.h"
 #include "imageedit.h"
+#include "valueranges.h"
 
 #include <QSignalBlocker>
 
@@ -11,17 +12,17 @@
 
 namespace {
 
-constexpr int kSlopeOff = 8;
 constexpr int kFirstOrder = 0;   // 6 dB/oct: no family
 
 // Items of the family selectors in order, and the family code each stands for.
-const char *const kTypeItems[3] = { QT_TRANSLATE_NOOP("HLP_Dlg", "宁克-锐"), QT_TRANSLATE_NOOP("HLP_Dlg", "贝塞尔"),
-                                    QT_TRANSLATE_NOOP("HLP_Dlg", "巴特沃斯") };
-constexpr int kItemToType[3] = { 0, 2, 1 };
+const char *const kTypeItems[XOVER_TYPE_COUNT] = { QT_TRANSLATE_NOOP("HLP_Dlg", "宁克-锐"),
+                                                   QT_TRANSLATE_NOOP("HLP_Dlg", "贝塞尔"),
+                                                   QT_TRANSLATE_NOOP("HLP_Dlg", "巴特沃斯") };
+constexpr int kItemToType[XOVER_TYPE_COUNT] = { 0, 2, 1 };
 
 int typeToItem(int type)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < XOVER_TYPE_COUNT; ++i)
         if (kItemToType[i] == type)
             return i;
     return -1;
@@ -56,7 +57,7 @@ void HLP_Dlg::InitDlg()
     for (ComBoxBtn *c : { ui->QComBox_HiType, ui->QComBox_LoType, ui->QComBox_HiOct, ui->QComBox_LoOct })
         c->setPixmaps(normal, hover);
     for (NumSpin *s : { ui->QSP_Hi_Freq, ui->QSP_Lo_Freq }) {
-        s->setSpinRange(20, 20000);
+        s->setSpinRange(XOVER_FREQ_RANGE.min, XOVER_FREQ_RANGE.max);
         s->setValueType(NumType_HLFreq);
     }
     connect(ui->QSP_Hi_Freq, SIGNAL(spinValue_Changed(int)), this, SLOT(SLOT_HiFreq_SpinChanged(int)));
@@ -129,8 +130,8 @@ void HLP_Dlg::RetranslateUi()
         const QSignalBlocker loOct(ui->QComBox_LoOct);
         ui->retranslateUi(this);
         fillTypeCombos();
-        ui->QComBox_HiOct->setItemText(kSlopeOff, tr("关闭"));
-        ui->QComBox_LoOct->setItemText(kSlopeOff, tr("关闭"));
+        ui->QComBox_HiOct->setItemText(XOVER_SLOPE_OFF, tr("关闭"));
+        ui->QComBox_LoOct->setItemText(XOVER_SLOPE_OFF, tr("关闭"));
         RefreshFromData();
     }
     m_busy = false;
@@ -168,7 +169,7 @@ void HLP_Dlg::SLOT_LoFreq_SpinChanged(int mLoFreq)
 
 void HLP_Dlg::typeChanged(bool high, int index)
 {
-    if (m_busy || index < 0 || index > 2)
+    if (m_busy || index < 0 || index >= XOVER_TYPE_COUNT)
         return;
     const int type = kItemToType[index];
     const int c = g_CurChannel;

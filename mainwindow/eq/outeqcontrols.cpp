@@ -3,6 +3,7 @@
 
 #include "globals.h"
 #include "imageedit.h"
+#include "valueranges.h"
 
 namespace {
 
@@ -37,19 +38,19 @@ void OutEQControls::InitDlg()
     const QString folder = g_ThemeSubPaths[THEME_OUTPUT];
 
     ui->QSpin_Freq->setValueType(NumType_EQFreq);
-    ui->QSpin_Freq->setSpinRange(20, 20000);
+    ui->QSpin_Freq->setSpinRange(EQ_FREQ_RANGE.min, EQ_FREQ_RANGE.max);
     ui->QSpin_Freq->setStep(1);
 
-    ui->QSpin_EQBW->setSpinRange(0, 295);
+    ui->QSpin_EQBW->setSpinRange(EQ_BW_RANGE.min, EQ_BW_RANGE.max);
     ui->QSpin_EQBW->setValueType(NumType_Q);
     ui->QSpin_EQBW->setStep(1);
 
     ui->QSpin_EQDB->setValueType(NumType_EQGain);
-    ui->QSpin_EQDB->setSpinRange(480, 720);
+    ui->QSpin_EQDB->setSpinRange(EQ_GAIN_RANGE.min, EQ_GAIN_RANGE.max);
     ui->QSpin_EQDB->setStep(10);
     ui->QSpin_EQDB->setOffset(600);
 
-    ui->QSlider_DB->setRange(480, 720);
+    ui->QSlider_DB->setRange(EQ_GAIN_RANGE.min, EQ_GAIN_RANGE.max);
     ui->QSlider_DB->setGroovePixmaps(folder + QLatin1String("EQ2"), folder + QLatin1String("EQ"));
     ui->QSlider_DB->setHandlePixmaps(folder + QLatin1String("EQ_Thumb"), folder + QLatin1String("EQ_Thumb"));
     ui->QSlider_DB->setMargins(2, 3, 0, 3);

@@ -5,11 +5,12 @@
 #include "globals.h"
 #include "numspin.h"
 #include "pixmapslider.h"
+#include "valueranges.h"
 
 #include <QPainter>
 
 namespace {
-constexpr int kMaxLevel = 100;
+constexpr int kMaxLevel = MIX_LEVEL_RANGE.max;
 
 QString mixPicture(const char *name)
 {

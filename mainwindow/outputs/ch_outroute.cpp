@@ -9,6 +9,7 @@
 #include "mypushbutton.h"
 #include "numspin.h"
 #include "pixmapslider.h"
+#include "valueranges.h"
 
 namespace {
 QString outputPicture(const char *name)
@@ -58,19 +59,19 @@ void CH_OutRoute::InitDlg()
 
     NumSpin *gain = ui->QSpin_CH_Gain;
     gain->setValueType(NumType_CHVolume);
-    gain->setSpinRange(0, 600);
+    gain->setSpinRange(CH_GAIN_RANGE.min, CH_GAIN_RANGE.max);
     gain->setStep(10);
     gain->setOffset(600);
     gain->setSpecialValueText(tr("关闭"));
 
     PixmapSlider *slider = ui->QSlider_Gain;
-    slider->setRange(0, 600);
+    slider->setRange(CH_GAIN_RANGE.min, CH_GAIN_RANGE.max);
     slider->setGroovePixmaps(outputPicture("SLGAINBack2"), outputPicture("SLGAINBack"));
     slider->setHandlePixmaps(outputPicture("Out_Gain_Thumb"), outputPicture("Out_Gain_Thumb"));
     slider->setMargins(11, 4, 0, 4);
 
     ui->QSpin_CH_Delay->setValueType(g_DelayUnit);
-    ui->QSpin_CH_Delay->setSpinRange(0, 960);
+    ui->QSpin_CH_Delay->setSpinRange(DELAY_RANGE.min, DELAY_RANGE.max);
 
     // Both lie below the strip's part of the window; the time-alignment
     // panel is where the user sees and edits these values.

@@ -3,33 +3,26 @@
 
 #include "globals.h"
 #include "imageedit.h"
+#include "valueranges.h"
 
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
 // Selector index to source code; 0 stands for "no source".
 uint8_t codeOfIndex(int index)
 {
-    switch (index) {
-    case 0: return 1;
-    case 1: return 3;
-    case 2: return 2;
-    case 3: return 5;
-    default: return 0;
-    }
+    return index >= 0 && index < INPUT_SOURCE_COUNT ? INPUT_SOURCE_CODES[index] : 0;
 }
 
 // Source code to selector index; -1 for a code that no item stands for.
 int indexOfCode(int code)
 {
-    switch (code) {
-    case 1: return 0;
-    case 2: return 2;
-    case 3: return 1;
-    case 5: return 3;
-    default: return -1;
-    }
+    const auto *end = INPUT_SOURCE_CODES + INPUT_SOURCE_COUNT;
+    const auto *at = std::find(INPUT_SOURCE_CODES, end, code);
+    return at == end ? -1 : int(at - INPUT_SOURCE_CODES);
 }
 
 } // namespace

@@ -3,9 +3,10 @@
 
 #include "globals.h"
 #include "imageedit.h"
+#include "valueranges.h"
 
 namespace {
-constexpr int kVolumeMax = 66;
+constexpr int kVolumeMax = MASTER_VOLUME_RANGE.max;
 } // namespace
 
 MainGain_Dlg::MainGain_Dlg(QWidget *parent)

@@ -1,8 +1,10 @@
 // The preset screens end to end through the window, against the simulated
 // device program: a single file saved and loaded back, a complete file with
 // the six machine presets, the machine presets stored, recalled and deleted
-// by name, and refused files that leave the device alone. What the device
-// holds is read back by a new connect.
+// by name, refused files (damaged ones among them) that leave the device
+// alone, and a file at the far edges of what the screens allow, which
+// reaches the device as it is. What the device holds is read back by a new
+// connect or from the device program's state.
 
 #include "windowfixture.h"
 
@@ -12,11 +14,20 @@
 #include "mcupresetdlg.h"
 #include "msgpresenter.h"
 #include "mypushbutton.h"
+#include "popupshot.h"
 #include "presetedit.h"
 #include "presetfile.h"
 #include "presetfilebtn.h"
 #include "savedlg.h"
 #include "simhelpers.h"
+#include "qmsgbox.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <cstring>
 
 #include <QAction>
 #include <QLineEdit>
@@ -34,6 +45,9 @@ private slots:
     void completeFileRoundTrip();
     void refusedFileLeavesTheDeviceAlone_data();
     void refusedFileLeavesTheDeviceAlone();
+    void damagedFileThroughTheMenu_data();
+    void damagedFileThroughTheMenu();
+    void farFromTheDefaultsReachesTheDevice();
     void machinePresetStoreRecallDelete();
     void linkDroppingDuringACompleteLoad();
 
@@ -243,6 +257,190 @@ void TstE2EPresets::refusedFileLeavesTheDeviceAlone()
     QVERIFY(!m_window->LoadDisplay()->isVisible());
     QVERIFY(Relink());
     QCOMPARE(Records().toHex(), records.toHex());
+}
+
+namespace {
+
+QJsonObject ReadDocument(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonObject();
+    QByteArray text = file.readAll();
+    ScramblePresetBytes(text);
+    return QJsonDocument::fromJson(text).object();
+}
+
+bool WriteDocument(const QString &path, const QJsonObject &document)
+{
+    QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    ScramblePresetBytes(bytes);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// The document with a 16-bit value at offset of output ch of a group (0 the
+// current settings, n machine preset n), or of the system bytes (group -1).
+QJsonObject WithWord(QJsonObject document, int group, int ch, int offset, int value)
+{
+    const auto set = [&](QJsonArray bytes) {
+        bytes.replace(offset, value & 0xFF);
+        bytes.replace(offset + 1, (value >> 8) & 0xFF);
+        return bytes;
+    };
+    if (group < 0) {
+        document.insert(QStringLiteral("system"), set(document.value(QLatin1String("system")).toArray()));
+        return document;
+    }
+    const QJsonValue data = document.value(QLatin1String("data"));
+    QJsonObject g = data.isArray() ? data.toArray().at(group).toObject() : data.toObject();
+    QJsonArray rows = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
+    rows.replace(ch, set(rows.at(ch).toArray()));
+    g.insert(QStringLiteral("output"), QJsonObject { { QStringLiteral("output"), rows } });
+    if (data.isArray()) {
+        QJsonArray groups = data.toArray();
+        groups.replace(group, g);
+        document.insert(QStringLiteral("data"), groups);
+    } else {
+        document.insert(QStringLiteral("data"), g);
+    }
+    return document;
+}
+
+bool SameDevice(const SimDeviceState &a, const SimDeviceState &b)
+{
+    return std::memcmp(&a.current, &b.current, sizeof a.current) == 0
+        && std::memcmp(a.presets, b.presets, sizeof a.presets) == 0 && std::memcmp(&a.sys, &b.sys, sizeof a.sys) == 0;
+}
+
+} // namespace
+
+void TstE2EPresets::damagedFileThroughTheMenu_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("ch");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("message");
+    const QString singleError = QStringLiteral("场景文件错误！");
+    const QString completeError = QStringLiteral("加载整机场景错误！");
+    QTest::newRow("single: output gain 65535") << true << 0 << 2 << int(offsetof(OutputData, gain)) << 65535 << singleError;
+    QTest::newRow("complete: speaker types 255")
+        << false << -1 << 0 << int(offsetof(SysData, speaker_type)) << 0xFFFF << completeError;
+    QTest::newRow("complete: machine preset 4 delay 65535")
+        << false << 4 << 6 << int(offsetof(OutputData, delay)) << 65535 << completeError;
+}
+
+// A damaged file refused: the file kind's one message, nothing sent, the
+// device and the window as they were.
+void TstE2EPresets::damagedFileThroughTheMenu()
+{
+    QFETCH(bool, single);
+    QFETCH(int, group);
+    QFETCH(int, ch);
+    QFETCH(int, offset);
+    QFETCH(int, value);
+    QFETCH(QString, message);
+    QVERIFY(OpenLinkedWatched());
+    m_chosen = m_files.filePath(QStringLiteral("good"));
+    FileMenuAction(single ? 1 : 3)->trigger();
+    if (!single)
+        QVERIFY(WaitBulkDone());
+    const QString good = m_chosen + (single ? g_SingleExt : g_CompleteExt);
+    QTRY_VERIFY(QFile::exists(good));
+    const QString bad = m_files.filePath(QStringLiteral("damaged") + (single ? g_SingleExt : g_CompleteExt));
+    QVERIFY(WriteDocument(bad, WithWord(ReadDocument(good), group, ch, offset, value)));
+
+    // The window's panels show the device; a change made since goes out first.
+    ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 321; });
+    QVERIFY(!WritesUntilIdle().isEmpty());
+    SimDeviceState before;
+    QVERIFY(DeviceState(&before));
+    const QByteArray records = Records();
+    const SysData sys = ImageEdit::System();
+    const QImage screen = m_window->grab().toImage();
+
+    const QString shots = qEnvironmentVariable("VX9_SHOT_DIR");
+    m_messages->shown.clear();
+    m_messages->onShow = [&](QMsgBox &box) {
+        if (!shots.isEmpty()) {
+            box.show();
+            QCoreApplication::processEvents();
+            const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+            ShotWithPopups(m_window.get(), { &box }).save(shots + QStringLiteral("/damaged-file-") + name + QStringLiteral(".png"));
+            box.hide();
+        }
+        return int(QDialog::Accepted);
+    };
+    m_chosen = bad;
+    FileMenuAction(single ? 0 : 2)->trigger();
+    m_messages->onShow = nullptr;
+    QCOMPARE(m_messages->Texts(), QStringList { message });
+    QCOMPARE(Records(), records);
+    const SysData sysAfter = ImageEdit::System();
+    QVERIFY(std::memcmp(&sys, &sysAfter, sizeof sys) == 0);
+    QVERIFY(WritesUntilIdle().isEmpty());
+    QVERIFY(!m_window->LoadDisplay()->isVisible());
+    QCOMPARE(m_window->grab().toImage(), screen);
+    SimDeviceState after;
+    QVERIFY(DeviceState(&after));
+    QVERIFY(SameDevice(after, before));
+}
+
+// Every checked field at or near an edge of what the screens allow, the
+// machine presets and the system blocks too: the load sends it all, and the
+// device holds it byte for byte.
+void TstE2EPresets::farFromTheDefaultsReachesTheDevice()
+{
+    QVERIFY(OpenLinkedWatched());
+    PresetImage image = PresetImage::Capture();
+    for (int g = 0; g < PRESET_GROUP_COUNT; ++g) {
+        for (int ch = 0; ch < OUTPUT_COUNT; ++ch) {
+            OutputData &o = image.groups[g].output[ch];
+            const bool top = (g + ch) % 2 != 0;
+            for (int b = 0; b < OUT_BAND_COUNT; ++b)
+                o.bands[b] = { uint16_t(top ? 20000 - b : 20 + b), uint16_t(top ? 720 : 480), uint16_t(top ? 295 : b), 0, 0 };
+            o.mute = top ? 0 : 1;
+            o.phase = top ? 1 : 0;
+            o.gain = uint16_t(top ? 600 : g);
+            o.delay = uint16_t(960 - g - ch);
+            o.eq_mode = top ? 1 : 0;
+            o.crossover = { uint16_t(top ? 20000 : 20), uint8_t(top ? 2 : 0), uint8_t(top ? 8 : 7),
+                            uint16_t(top ? 20000 : 21), uint8_t(top ? 1 : 2), uint8_t(top ? 0 : 8) };
+            for (int m = 0; m < MIX_COUNT; ++m)
+                o.mix[m] = uint8_t(top ? 100 - m : m);
+        }
+    }
+    const uint8_t types[OUTPUT_COUNT] = { 24, 13, 0, 21, 7, 2, 17, 10 };
+    std::memcpy(image.sys.speaker_type, types, OUTPUT_COUNT);
+    image.sys.source = 5;
+    const uint8_t volumes[6] = { 66, 0, 1, 66, 65, 66 };
+    std::memcpy(image.sys.master_volume, volumes, sizeof volumes);
+    image.sys.cur_preset = 6;
+    image.sys.boot_source = 3;
+    PresetFileInfo &info = m_window->Form()->QB_File_Menu->FileInfo();
+    const QString file = m_files.filePath(QStringLiteral("edges.tqda"));
+    QVERIFY(WriteDocument(file, info.WriteCompleteJson(image)));
+
+    m_chosen = file;
+    FileMenuAction(2)->trigger();
+    QVERIFY(WaitBulkDone());
+    QVERIFY(m_messages->shown.isEmpty());
+    SimDeviceState device;
+    QVERIFY(DeviceState(&device));
+    const auto outputs = [](const GroupData &g) { return QByteArray(reinterpret_cast<const char *>(g.output), sizeof g.output); };
+    QCOMPARE(outputs(device.current).toHex(), outputs(image.groups[0]).toHex());
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n)
+        QCOMPARE(outputs(device.presets[n]).toHex(), outputs(image.groups[n + 1]).toHex());
+    // The blocks that the load sends: 2, 5, 6, 52 and 8.
+    for (int id : { SYS_ID_SOURCE, SYS_ID_MASTER, SYS_ID_SPKTYPE, SYS_ID_CURPRESET, SYS_ID_BOOT }) {
+        const QByteArray sent(reinterpret_cast<const char *>(SysBlock(device.sys, id)), SYS_BLOCK_SIZE);
+        QCOMPARE(sent.toHex(), QByteArray(reinterpret_cast<const char *>(SysBlock(image.sys, id)), SYS_BLOCK_SIZE).toHex());
+    }
+    // The window shows it and sends nothing of its own.
+    QCOMPARE(Records().toHex(), outputs(image.groups[0]).toHex());
+    QVERIFY(WritesUntilIdle().isEmpty());
 }
 
 void TstE2EPresets::machinePresetStoreRecallDelete()

@@ -9,6 +9,7 @@
 #include "changescanner.h"
 #include "datacommunication.h"
 #include "deviceimage.h"
+#include "fitranges.h"
 #include "linkstate.h"
 #include "msgpresenter.h"
 #include "qmsgbox.h"
@@ -96,8 +97,9 @@ inline void FillRandom(void *p, size_t n, QRandomGenerator &rng)
         bytes[i] = uint8_t(rng.bounded(256));
 }
 
-// Every byte a preset file carries made different, names included, with
-// the shadows following (as after a read-all).
+// Every byte a preset file carries made different, names included, within
+// the ranges a file may hold, with the shadows following (as after a
+// read-all).
 inline void SeedImage(quint32 seed)
 {
     QRandomGenerator rng(seed);
@@ -105,6 +107,7 @@ inline void SeedImage(quint32 seed)
     auto seedGroup = [&](GroupData &g, const char *name) {
         FillRandom(&g.music, sizeof g.music, rng);
         FillRandom(g.output, sizeof g.output, rng);
+        FitToRules(g);
         std::memset(g.group_name, 0, NAME_SIZE);
         std::memcpy(g.group_name, name, std::strlen(name));
     };
@@ -112,6 +115,7 @@ inline void SeedImage(quint32 seed)
     for (int n = 0; n < MCU_PRESET_COUNT; ++n)
         seedGroup(g_MCUPreset[n], n % 2 ? "Slot odd" : "Slot even");
     FillRandom(&g_SysData, sizeof g_SysData, rng);
+    FitToRules(g_SysData);
     // Sounding, as the bulk bracket leaves the device.
     g_SysData.sound_on = 1;
     g_DevGroup = g_CurGroup;

@@ -401,8 +401,10 @@ void TstPresetMenu::completeSave()
     {
         QRandomGenerator rng(33);
         SharedStateLock lock;
-        for (MachinePreset &p : g_MCUPreset)
+        for (MachinePreset &p : g_MCUPreset) {
             FillRandom(p.output, sizeof p.output, rng);
+            FitToRules(p);
+        }
     }
     const WholeImage device = WholeImage::Take();
     btn.SaveAllPresetFile();

@@ -1,12 +1,16 @@
 #include "presetfile.h"
 #include "fileconditions.h"
+#include "fitranges.h"
 #include "wholeimage.h"
 
 #include "conversions.h"
 #include "deviceimage.h"
 #include "globals.h"
 #include "sharedstate.h"
+#include "simdevice.h"
+#include "simhelpers.h"
 #include "startup.h"
+#include "valueranges.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +60,8 @@ void FillRandom(void *p, int n, QRandomGenerator &rng)
         b[i] = uint8_t(rng.bounded(256));
 }
 
-// A random image with Chinese names, every byte of it set.
+// A random image with Chinese names, every byte of it set, every checked
+// field within its range.
 void RandomImage(quint32 seed)
 {
     QRandomGenerator rng(seed);
@@ -65,6 +70,10 @@ void RandomImage(quint32 seed)
     FillRandom(&g_SysData, sizeof g_SysData, rng);
     FillRandom(&g_SysSent, sizeof g_SysSent, rng);
     FillRandom(&g_DevGroup, sizeof g_DevGroup, rng);
+    FitToRules(g_CurGroup);
+    for (GroupData &g : g_MCUPreset)
+        FitToRules(g);
+    FitToRules(g_SysData);
     QVERIFY(QStringToGBKBuf(g_CurGroup.group_name, 14, QStringLiteral("木吉他%1").arg(seed % 100)));
     for (int n = 0; n < MCU_PRESET_COUNT; ++n)
         QVERIFY(QStringToGBKBuf(g_MCUPreset[n].group_name, 14, QStringLiteral("场景%1号").arg(n + 1)));
@@ -123,6 +132,14 @@ QByteArray CountingBytes(int n, int start = 0)
     return b;
 }
 
+QJsonArray BytesJson(const void *p, int n)
+{
+    QJsonArray a;
+    for (int i = 0; i < n; ++i)
+        a.append(int(Bytes(p)[i]));
+    return a;
+}
+
 QJsonObject GroupOf(const QJsonObject &document, int index)
 {
     const QJsonValue data = document.value(QLatin1String("data"));
@@ -149,6 +166,48 @@ QByteArray ReadFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Group of a document: 0 the current settings, n machine preset n; -1 the
+// system bytes.
+constexpr int kSystem = -1;
+
+const FieldRule &RuleOf(int group, const QString &name, int index)
+{
+    const QVector<FieldRule> &rules = group == kSystem ? SysFieldRules() : OutputFieldRules();
+    for (const FieldRule &r : rules)
+        if (name == QLatin1String(r.name) && (r.index == index || r.index < 0))
+            return r;
+    qFatal("no rule %s %d", qPrintable(name), index);
+    return rules.first();
+}
+
+QJsonArray WithValue(QJsonArray bytes, const FieldRule &rule, int value)
+{
+    bytes.replace(rule.offset, value & 0xFF);
+    if (rule.width == 2)
+        bytes.replace(rule.offset + 1, (value >> 8) & 0xFF);
+    return bytes;
+}
+
+// The document with one checked field of output ch of a group, or of the
+// system bytes, set to value.
+QJsonObject WithField(const QJsonObject &document, int group, int ch, const FieldRule &rule, int value)
+{
+    if (group == kSystem)
+        return With(document, QStringLiteral("system"), WithValue(document.value(QLatin1String("system")).toArray(), rule, value));
+    const QJsonObject g = GroupOf(document, group);
+    QJsonArray rows = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
+    rows.replace(ch, WithValue(rows.at(ch).toArray(), rule, value));
+    return WithGroup(document, group, With(g, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), rows } }));
+}
+
+// The record in the shared image that a field of a document lands in.
+const void *LandsIn(int group, int ch)
+{
+    if (group == kSystem)
+        return &g_SysData;
+    return group == 0 ? &g_CurGroup.output[ch] : &g_MCUPreset[group - 1].output[ch];
 }
 
 uint8_t *AreaBytes(const QString &area)
@@ -191,6 +250,12 @@ private slots:
     void headerNumbers();
     void refusals_data();
     void refusals();
+    void outOfRange_data();
+    void outOfRange();
+    void inRange_data();
+    void inRange();
+    void ownFilesLoad_data();
+    void ownFilesLoad();
     void boundedInput_data();
     void boundedInput();
     void unreadablePaths();
@@ -539,6 +604,181 @@ void TstPresetFile::refusals()
     QCOMPARE(info.FileKind, kindAfter);
 }
 
+// One field per row that no screen could have set. The documents carry
+// other, allowed, values everywhere than the image they are loaded into.
+void TstPresetFile::outOfRange_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("single");
+
+    init();
+    RandomImage(31);
+    const QJsonObject single = Document(true);
+    const QJsonObject complete = Document(false);
+    struct Bad { int group; int ch; const char *field; int index; int value; };
+    const Bad rows[] = {
+        { 0, 0, "band freq", 0, 19 }, { 0, 1, "band freq", 30, 20001 }, { 0, 2, "band freq", 5, 65535 },
+        { 0, 3, "band gain", 7, 479 }, { 0, 4, "band gain", 12, 721 }, { 0, 5, "band bw", 30, 296 },
+        { 0, 6, "mute", -1, 2 }, { 0, 7, "phase", -1, 255 }, { 0, 0, "gain", -1, 601 }, { 0, 1, "gain", -1, 65535 },
+        { 0, 2, "delay", -1, 961 }, { 0, 3, "delay", -1, 65535 }, { 0, 4, "eq_mode", -1, 2 },
+        { 0, 5, "hpf_freq", -1, 19 }, { 0, 6, "hpf_type", -1, 3 }, { 0, 7, "hpf_slope", -1, 9 },
+        { 0, 0, "lpf_freq", -1, 20001 }, { 0, 1, "lpf_type", -1, 255 }, { 0, 2, "lpf_slope", -1, 255 },
+        { 0, 3, "mix", 0, 101 }, { 0, 4, "mix", 15, 255 }, { 0, 5, "mix", 10, 101 },
+    };
+    for (const Bad &b : rows) {
+        for (bool isSingle : { true, false }) {
+            const QJsonObject &document = isSingle ? single : complete;
+            const FieldRule &rule = RuleOf(b.group, QLatin1String(b.field), b.index);
+            QTest::addRow("%s: output %d %s %d = %d", isSingle ? "single" : "complete", b.ch, b.field, b.index, b.value)
+                << Compact(WithField(document, b.group, b.ch, rule, b.value)) << isSingle;
+        }
+    }
+    // Every field kind in a machine preset, over the six presets.
+    int preset = 0;
+    for (const Bad &b : rows) {
+        preset = preset % MCU_PRESET_COUNT + 1;
+        const FieldRule &rule = RuleOf(b.group, QLatin1String(b.field), b.index);
+        QTest::addRow("complete: preset %d output %d %s %d = %d", preset, b.ch, b.field, b.index, b.value)
+            << Compact(WithField(complete, preset, b.ch, rule, b.value)) << false;
+    }
+    // A blank output passes only whole: one level in it is no blank output.
+    {
+        QJsonObject g = GroupOf(complete, 2);
+        QJsonArray outputs = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
+        QByteArray blank(int(sizeof(OutputData)), '\0');
+        blank[int(offsetof(OutputData, mix))] = 100;
+        outputs.replace(4, BytesJson(blank.constData(), blank.size()));
+        QTest::newRow("complete: preset 2 output 4 zero but one mix level")
+            << Compact(WithGroup(complete, 2, With(g, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), outputs } })))
+            << false;
+    }
+    const Bad sysRows[] = {
+        { kSystem, 0, "source", -1, 0 }, { kSystem, 0, "source", -1, 4 }, { kSystem, 0, "source", -1, 255 },
+        { kSystem, 0, "master_volume", 0, 67 }, { kSystem, 0, "master_volume", 3, 255 }, { kSystem, 0, "master_volume", 5, 67 },
+        { kSystem, 0, "speaker_type", 0, 30 }, { kSystem, 0, "speaker_type", 7, 255 },
+        { kSystem, 0, "cur_preset", -1, 7 }, { kSystem, 0, "cur_preset", -1, 255 },
+        { kSystem, 0, "boot_source", -1, 0 }, { kSystem, 0, "boot_source", -1, 2 }, { kSystem, 0, "boot_source", -1, 255 },
+    };
+    for (const Bad &b : sysRows) {
+        const FieldRule &rule = RuleOf(b.group, QLatin1String(b.field), b.index);
+        QTest::addRow("complete: system %s %d = %d", b.field, b.index, b.value)
+            << Compact(WithField(complete, kSystem, 0, rule, b.value)) << false;
+    }
+}
+
+void TstPresetFile::outOfRange()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, single);
+
+    PresetFileInfo info;
+    const PresetFileInfo header = info;
+    const WholeImage before = WholeImage::Take();
+    QVERIFY(!info.LoadPresetBytes(Scrambled(text), single));
+    QVERIFY(WholeImage::Take() == before);
+    QVERIFY(info.DataInfo == header.DataInfo);
+}
+
+// The edges that the screens reach pass, and land as they are.
+void TstPresetFile::inRange_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("ch");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("value");
+
+    init();
+    RandomImage(32);
+    const QJsonObject single = Document(true);
+    const QJsonObject complete = Document(false);
+    struct Edge { int group; int ch; const char *field; int index; int value; };
+    const Edge rows[] = {
+        { 0, 0, "band freq", 0, 20 }, { 0, 1, "band freq", 30, 20000 }, { 0, 2, "band gain", 3, 480 },
+        { 0, 3, "band gain", 4, 720 }, { 0, 4, "band bw", 5, 0 }, { 0, 5, "band bw", 6, 295 },
+        { 0, 6, "gain", -1, 0 }, { 0, 7, "gain", -1, 600 }, { 0, 0, "delay", -1, 960 }, { 0, 1, "eq_mode", -1, 1 },
+        { 0, 2, "hpf_freq", -1, 20 }, { 0, 3, "lpf_freq", -1, 20000 }, { 0, 4, "hpf_type", -1, 2 },
+        { 0, 5, "lpf_slope", -1, 8 }, { 0, 6, "mix", 9, 100 }, { 0, 7, "mute", -1, 0 }, { 0, 0, "phase", -1, 1 },
+        { 4, 7, "delay", -1, 960 }, { 6, 0, "band gain", 30, 720 },
+        { kSystem, 0, "source", -1, 5 }, { kSystem, 0, "master_volume", 5, 66 }, { kSystem, 0, "speaker_type", 2, 29 },
+        { kSystem, 0, "speaker_type", 3, 0 }, { kSystem, 0, "cur_preset", -1, 6 }, { kSystem, 0, "boot_source", -1, 5 },
+    };
+    for (const Edge &e : rows) {
+        const FieldRule &rule = RuleOf(e.group, QLatin1String(e.field), e.index);
+        for (bool isSingle : { true, false }) {
+            if (isSingle && e.group != 0)
+                continue;
+            QTest::addRow("%s: group %d output %d %s %d = %d", isSingle ? "single" : "complete", e.group, e.ch, e.field,
+                          e.index, e.value)
+                << Compact(WithField(isSingle ? single : complete, e.group, e.ch, rule, e.value)) << isSingle << e.group
+                << e.ch << QString::fromLatin1(e.field) << e.index << e.value;
+        }
+    }
+}
+
+void TstPresetFile::inRange()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, single);
+    QFETCH(int, group);
+    QFETCH(int, ch);
+    QFETCH(QString, field);
+    QFETCH(int, index);
+    QFETCH(int, value);
+
+    PresetFileInfo info;
+    QVERIFY(info.LoadPresetBytes(Scrambled(text), single));
+    QCOMPARE(RuleOf(group, field, index).Value(LandsIn(group, ch)), value);
+}
+
+// Files that the program itself writes load again: from the image at
+// start-up (machine presets never read, all zero but their names) and from
+// what the simulated device holds after a read.
+void TstPresetFile::ownFilesLoad_data()
+{
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("single");
+    for (const char *image : { "start-up", "device factory settings", "device distinct settings" }) {
+        QTest::addRow("%s, single", image) << QString::fromLatin1(image) << true;
+        QTest::addRow("%s, complete", image) << QString::fromLatin1(image) << false;
+    }
+}
+
+void TstPresetFile::ownFilesLoad()
+{
+    QFETCH(QString, image);
+    QFETCH(bool, single);
+
+    if (image != QLatin1String("start-up")) {
+        SimDeviceState device;
+        if (image == QLatin1String("device factory settings"))
+            SimFactoryDefaults(&device);
+        else
+            device = DistinctDeviceState();
+        std::memcpy(g_CurGroup.group_name, device.current.group_name, NAME_SIZE);
+        std::memcpy(g_CurGroup.output, device.current.output, sizeof g_CurGroup.output);
+        for (int n = 0; n < MCU_PRESET_COUNT; ++n) {
+            std::memcpy(g_MCUPreset[n].group_name, device.presets[n].group_name, NAME_SIZE);
+            std::memcpy(g_MCUPreset[n].output, device.presets[n].output, sizeof g_MCUPreset[n].output);
+        }
+        std::memcpy(&g_SysData, &device.sys, SYS_HELD_SIZE);
+    }
+    PresetFileInfo info;
+    const QByteArray file = info.PresetFileBytes(single);
+    const WholeImage saved = WholeImage::Take();
+    if (single)
+        g_CurGroup.output[3].gain = 1;
+    else
+        g_MCUPreset[2].output[3].gain = 1;
+    QVERIFY(info.LoadPresetBytes(file, single));
+    QCOMPARE(Carried(g_CurGroup), Carried(saved.cur));
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n)
+        QCOMPARE(Carried(g_MCUPreset[n]), Carried(saved.mcu[n]));
+    QCOMPARE(Raw(&g_SysData, SYS_ARRAY_SIZE), Raw(&saved.sys, SYS_ARRAY_SIZE));
+}
+
 void TstPresetFile::boundedInput_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -568,25 +808,47 @@ void TstPresetFile::boundedInput_data()
         << withGroup(With(group, QStringLiteral("music"),
                           QJsonObject{ { QStringLiteral("music"), QJsonArray{ Counting(500), Counting(5, 9) } } }))
         << true << QStringList{ Expect("cur", offsetof(GroupData, music), CountingBytes(112)), Expect("cur", 408, defaultBand0) };
+    // Rows that the rules allow, each told apart by its gain and its carried item.
     QJsonArray rows;
-    for (int r = 0; r < 12; ++r)
-        rows.append(Counting(1000, r));
+    QByteArray row0, row7;
+    for (int r = 0; r < 12; ++r) {
+        OutputData o = g_CurGroup.output[0];
+        o.gain = uint16_t(10 * r);
+        std::memset(o.carry36, r, sizeof o.carry36);
+        QJsonArray row = BytesJson(&o, sizeof o);
+        for (const QJsonValue &v : Counting(1000 - int(sizeof o), r))
+            row.append(v);
+        rows.append(row);
+        if (r == 0)
+            row0 = Raw(&o, sizeof o);
+        if (r == 7)
+            row7 = Raw(&o, sizeof o);
+    }
     QTest::newRow("12 output rows of 1000")
         << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), rows } })) << true
-        << QStringList{ Expect("cur", 408, CountingBytes(296)), Expect("cur", 408 + 7 * 296, CountingBytes(296, 7)) };
+        << QStringList{ Expect("cur", 408, row0), Expect("cur", 408 + 7 * 296, row7) };
+    // Band 0 at 10000 Hz, 0 dB, bandwidth index 7.
+    const QByteArray band0Head = QByteArray::fromHex("1027580207");
     QJsonArray oneRow;   // not QJsonArray{ row }, which some compilers read as a copy
-    oneRow.append(Counting(5, 1));
+    oneRow.append(BytesJson(band0Head.constData(), band0Head.size()));
     QTest::newRow("short output row, rows missing")
         << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), oneRow } }))
-        << true << QStringList{ Expect("cur", 408, CountingBytes(5, 1) + defaultBand0.mid(5)), Expect("cur", 408 + 296, defaultBand0) };
+        << true << QStringList{ Expect("cur", 408, band0Head + defaultBand0.mid(5)), Expect("cur", 408 + 296, defaultBand0) };
     QTest::newRow("output without its rows")
         << withGroup(With(group, QStringLiteral("output"), QJsonObject{ { QStringLiteral("x"), 1 } })) << true
         << QStringList{ Expect("cur", 408, defaultBand0) };
-    QTest::newRow("system of 60") << Compact(With(complete, QStringLiteral("system"), Counting(60, 100))) << false
-                                  << QStringList{ Expect("sys", 0, CountingBytes(48, 100)), Expect("sent", 0, CountingBytes(44, 100)),
+    SysData sys = g_SysData;
+    for (int i = 0; i < int(sizeof sys); ++i)
+        if (std::none_of(SysFieldRules().begin(), SysFieldRules().end(), [i](const FieldRule &r) { return r.offset == i; }))
+            Bytes(&sys)[i] = uint8_t(100 + i);
+    QJsonArray sixty = BytesJson(&sys, sizeof sys);
+    for (const QJsonValue &v : Counting(12, 200))
+        sixty.append(v);
+    QTest::newRow("system of 60") << Compact(With(complete, QStringLiteral("system"), sixty)) << false
+                                  << QStringList{ Expect("sys", 0, Raw(&sys, 48)), Expect("sent", 0, Raw(&sys, 44)),
                                                   Expect("sent", 44, QByteArray(4, '\0')) };
-    QTest::newRow("system of 3") << Compact(With(complete, QStringLiteral("system"), Counting(3, 7))) << false
-                                 << QStringList{ Expect("sys", 0, CountingBytes(3, 7) + Raw(&g_SysData, 48).mid(3)) };
+    QTest::newRow("system of 3") << Compact(With(complete, QStringLiteral("system"), QJsonArray{ 5, 8, 9 })) << false
+                                 << QStringList{ Expect("sys", 0, QByteArray::fromHex("050809") + Raw(&g_SysData, 48).mid(3)) };
     QJsonArray nine;
     for (int n = 0; n < 9; ++n)
         nine.append(With(group, QStringLiteral("group_name"), Counting(1, 0x41 + n)));
