@@ -1,9 +1,10 @@
 #pragma once
 
-// A firmware file (".bin") cut into the images it carries: pure code over
-// the file's bytes, no widgets and no process-wide state, so it can be
-// tested and fuzzed alone. The firmware dialog reads the file, parses it
-// here and commits the result for the transfer (Commit).
+// A firmware file (".bin") cut into the images it carries. Parse is pure
+// code over the file's bytes, with no widgets and no process-wide state, so
+// it can be tested and fuzzed alone; the firmware dialog reads the file,
+// parses it here, and Commit writes the result into the transfer's
+// process-wide state.
 //
 // Layouts, chosen by the file's size S alone:
 //   long (S > 0x40003):  0 DSP tag, 4..0x3FFFE DSP image, 0x40000 MCU tag,

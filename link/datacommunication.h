@@ -36,8 +36,8 @@ public:
     // UI thread. Empties the queue and queues the version read, so the
     // thread's first cycle sends it before anything is scanned.
     void StartReadVersion();
-    // UI thread. Empties the queue, ends the run and waits for the thread to
-    // finish, so the device can be closed safely right after.
+    // UI thread. Ends the run, waits for the thread to finish, so the device
+    // can be closed safely right after, and then empties the queue.
     void StopComm();
     int GetFrameCount() const;
 

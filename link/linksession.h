@@ -69,9 +69,11 @@ public:
     // g_AutoLinked set, a new thread with the normal connections, the
     // version read queued (aboutToRun reports the frame count), then run.
     void StartNormal();
-    // The firmware link on entry g_UpDeviceIndex of g_ReopenPathList: false,
-    // changing nothing, when that path is taken or does not open. The send
-    // queue was filled by the firmware dialog.
+    // The firmware link on entry g_UpDeviceIndex of g_ReopenPathList. False,
+    // changing nothing, when there is no such entry or its path is taken;
+    // false with g_DevicePath already set to it when it does not open. A
+    // link that starts empties the send queue: the upgrade cycle queues its
+    // own commands.
     bool StartUpgrade();
 
     // Stops the link thread and waits for it to end (also from a slot of

@@ -128,7 +128,8 @@ public slots:
     void SLOT_Close_UpdateHex_Func();
     void SLOT_SetHexPersent(int mPos);
     void SLOT_SetHexProcess(QString str);
-    // Arrival (true) or removal of a HID interface, from the transport's notifier.
+    // Arrival (true) or removal of a HID interface, handed to the DeviceLink;
+    // the transport's notifier reaches the link itself.
     void SLOT_DeviceChanged(const QString &path, bool arrived);
 
     void on_btnMenu_Min_clicked();

@@ -77,5 +77,6 @@ private:
     QString m_passDir;
 };
 
-// The panel, for the channel strips' refresh after a speaker-type change.
+// The panel while it exists. Nothing reads it: a strip's speaker-type change
+// reaches the panel through the window.
 extern DelayDlg *g_DelayDlg;

@@ -1,8 +1,9 @@
 // The main window offscreen, against a simulated device in this process on
-// a private bus: how every way out ends the link, the order of an unlink
-// and its message, nested modal runs, the meter hold, the image replacement,
-// the language change, range warnings only from the boxes a user edits,
-// and the key and wheel walk.
+// a private bus: the stored path a start forgets, how every way out ends the
+// link, what a link shows, the order of an unlink and its message, nested
+// modal runs, the meter hold, the image replacement, the language change,
+// range warnings only from the boxes a user edits, and the key and wheel
+// walk.
 
 #include "windowlink.h"
 
@@ -69,6 +70,7 @@ private slots:
 
     void everyExitEndsTheLink_data();
     void everyExitEndsTheLink();
+    void windowForgetsAPathLeftByAnEarlierRun();
     void unlinkChangesStateBeforeItsMessage();
     void failedUpdateShowsOnlyItsMessage();
     void reopenFailureUnlinksAfterTheSlot();
@@ -105,6 +107,14 @@ private slots:
 
 private:
     bool LinkAndRead() { return WindowLink::LinkAndRead(m_window); }
+    // The file menu's entries, enabled or not, in menu order.
+    QList<bool> FileMenuEnabled() const
+    {
+        QList<bool> enabled;
+        for (const QAction *a : m_window->Form()->QB_File_Menu->Menu()->actions())
+            enabled << a->isEnabled();
+        return enabled;
+    }
     NumSpin *GainSpin() const { return m_window->MainGainPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Gain")); }
 
     QTemporaryDir m_bus;
@@ -201,17 +211,41 @@ void TstWindow::everyExitEndsTheLink()
     CloseHidDevice();
 }
 
+void TstWindow::windowForgetsAPathLeftByAnEarlierRun()
+{
+    MessageLog messages;
+    delete m_window;
+    m_window = nullptr;
+    // A run that ended without its exit, linked to this device: its path
+    // keeps the device from opening.
+    QSettings(g_SettingsOrg, g_AppUSB).setValue(g_KeyPath, m_device->Path());
+    QVERIFY(!LinkSession::OpenAny());
+
+    m_window = new NVQ370;
+    qApp->installEventFilter(m_window);
+    m_window->show();
+    QVERIFY2(QSettings(g_SettingsOrg, g_AppUSB).value(g_KeyPath).toString().isEmpty(),
+             "the earlier run's path is still stored");
+    QVERIFY(LinkAndRead());
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.Texts().join(',')));
+}
+
 void TstWindow::unlinkChangesStateBeforeItsMessage()
 {
     MessageLog messages;
+    // The complete-device entries need a device.
+    const QList<bool> linkedMenu { true, true, true, true };
+    const QList<bool> unlinkedMenu { true, true, false, false };
+    QCOMPARE(FileMenuEnabled(), unlinkedMenu);
     QVERIFY(LinkAndRead());
+    QCOMPARE(FileMenuEnabled(), linkedMenu);
     QPointer<DataCommunication> thread = m_window->Link()->Thread();
     const QString path = m_device->Path();
     bool stateWhenShown = false;
     messages.onShow = [&](QMsgBox &) {
         stateWhenShown = !g_USBLinked && !g_HidOpen && (!thread || thread->isFinished())
             && !m_window->Form()->QBtn_LinkUSB->isSelected() && m_window->Form()->QLabel_CurEffName->text().isEmpty()
-            && !m_window->LoadDisplay()->isVisible();
+            && !m_window->LoadDisplay()->isVisible() && FileMenuEnabled() == unlinkedMenu;
         // What arrives while the message is open finds the link gone.
         emit m_window->Link()->USB_Closed();
         m_window->SLOT_DeviceChanged(path, false);
@@ -228,6 +262,7 @@ void TstWindow::unlinkChangesStateBeforeItsMessage()
     m_window->Form()->QBtn_LinkUSB->click();
     QVERIFY(g_USBLinked);
     QVERIFY(m_window->Form()->QBtn_LinkUSB->isSelected());
+    QCOMPARE(FileMenuEnabled(), linkedMenu);
 }
 
 void TstWindow::failedUpdateShowsOnlyItsMessage()
@@ -289,8 +324,18 @@ void TstWindow::linkLostWhileTheOverlayIsUp()
     bool overlayShown = false;
     connect(m_window->Link(), &LinkSession::submitPersent, this,
             [&] { overlayShown = overlayShown || m_window->LoadDisplay()->isVisible(); });
+    // The unlink itself hides it; its give-up timer would keep the lost-link
+    // message back for seconds.
+    int unlinks = 0;
+    bool overlayUpAtUnlink = false;
+    connect(m_window->Device(), &DeviceLink::linkEnded, this, [&] {
+        if (unlinks++ == 0)
+            overlayUpAtUnlink = m_window->LoadDisplay()->isVisible();
+    });
     QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 8000);
     QVERIFY(overlayShown);
+    QCOMPARE(unlinks, 1);
+    QVERIFY2(!overlayUpAtUnlink, "the overlay was still up once the unlink had been handled");
     QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
     QTRY_VERIFY(!m_window->LoadDisplay()->isVisible());
     QCOMPARE(g_USBLinked.load(), uint8_t(0));
