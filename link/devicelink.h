@@ -63,8 +63,9 @@ public:
 signals:
     // The normal link is about to run on an opened device.
     void linkStarting();
-    // A link has ended and its state is cleared; notice() follows with what
-    // to tell, unless there is nothing.
+    // A link has ended: its thread has stopped and the device is closed (a
+    // removal forgets the device path just after); notice() follows with
+    // what to tell, unless there is nothing.
     void linkEnded();
     void notice(DeviceLink::Notice notice);
     void noDeviceFound();

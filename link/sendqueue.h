@@ -32,8 +32,9 @@ int SendQueueSize();
 // Copies the head frame and its progress value; false when the queue is empty.
 bool PeekHeadFrame(QByteArray *frame, int *progress = nullptr);
 
-// Wake-up of a link thread that waits for work: every append, and every
-// link start or stop, calls WakeLinkThread. A waiter notes LinkWakeCount()
+// Wake-up of a link thread that waits for work: every queued frame from the
+// UI thread, and every link start or stop, calls WakeLinkThread (the link
+// thread's own firmware commands need none). A waiter notes LinkWakeCount()
 // before it checks its condition and then waits with that number, so a wake
 // between the check and the wait is not lost.
 void WakeLinkThread();
