@@ -539,6 +539,8 @@ void NVQ370::SLOT_ReLampDataOver()
     if (g_LampHold || !g_USBLinked)
         return;
     const ImageEdit::LampSync changed = ImageEdit::SyncFromLamp();
+    // A refresh from the image, as UpdateAllPanels.
+    const NumSpin::WarningLimit oneWarning(1);
     if (changed.sourceChanged) {
         m_pMainGain->RefreshFromData();
         m_pInputSource->ShowSource();
@@ -626,6 +628,9 @@ void NVQ370::SLOT_SetHexProcess(QString str)
 
 void NVQ370::UpdateAllPanels(bool skipStrips)
 {
+    // A damaged image would raise a box for every value out of range; the
+    // first tells the user, the rest show their nearest bound.
+    const NumSpin::WarningLimit oneWarning(1);
     m_bGEQ = ImageEdit::EQMode(g_CurChannel) != 0;
     ui->QOutputEQ_Map->SetGEQMode(m_bGEQ, false);
     ui->QBtn_PEQ_GEQ->setSelected(m_bGEQ, false);
@@ -690,6 +695,8 @@ void NVQ370::ClearLinkHighlight(int channel)
 
 void NVQ370::StripTypeChanged(int route)
 {
+    // One refresh, though the delay panel is drawn twice.
+    const NumSpin::WarningLimit oneWarning(1);
     if (route == g_CurChannel)
         UpdateAllPanels(true);
     m_pDelayDlg->RefreshFromData();
