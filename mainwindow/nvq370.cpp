@@ -105,6 +105,11 @@ NVQ370::NVQ370(QWidget *parent)
 
 NVQ370::~NVQ370()
 {
+    // A box with the focus commits its text when it loses it, and its panel
+    // then calls into this window: that must happen while it is whole, not
+    // when the dialog base hides the children.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
     EndForExit();
     delete m_pLoadDisplay.data();
     delete m_pNewDelayDlg.data();

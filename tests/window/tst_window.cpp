@@ -981,6 +981,13 @@ void TstWindow::typedEditStillWarnsAfterARefresh()
     QCOMPARE(warnings.texts, (QStringList { told, told }));
     QCOMPARE(int(ImageEdit::Output(0).crossover.hpf_freq), 5);
     QCOMPARE(high->value(), 20);
+
+    // Return took the focus to the low-pass box, which shows 20 for the 5
+    // stored: deleting the window commits it, into a window still whole.
+    QVERIFY(spinIn(m_window, "QSP_Lo_Freq")->hasFocus());
+    delete m_window;
+    m_window = nullptr;
+    QCOMPARE(int(ImageEdit::Output(0).crossover.lpf_freq), 20);
 }
 
 void TstWindow::eqModeSwitch_data()
