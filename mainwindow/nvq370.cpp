@@ -105,6 +105,11 @@ NVQ370::NVQ370(QWidget *parent)
 
 NVQ370::~NVQ370()
 {
+    // A box with the focus commits its text when it loses it, and its panel
+    // then calls into this window: that must happen while it is whole, not
+    // when the dialog base hides the children.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
     EndForExit();
     delete m_pLoadDisplay.data();
     delete m_pNewDelayDlg.data();
@@ -539,6 +544,8 @@ void NVQ370::SLOT_ReLampDataOver()
     if (g_LampHold || !g_USBLinked)
         return;
     const ImageEdit::LampSync changed = ImageEdit::SyncFromLamp();
+    // A refresh from the image, as UpdateAllPanels.
+    const NumSpin::WarningLimit oneWarning(1);
     if (changed.sourceChanged) {
         m_pMainGain->RefreshFromData();
         m_pInputSource->ShowSource();
@@ -626,6 +633,9 @@ void NVQ370::SLOT_SetHexProcess(QString str)
 
 void NVQ370::UpdateAllPanels(bool skipStrips)
 {
+    // A damaged image would raise a box for every value out of range; the
+    // first tells the user, the rest show their nearest bound.
+    const NumSpin::WarningLimit oneWarning(1);
     m_bGEQ = ImageEdit::EQMode(g_CurChannel) != 0;
     ui->QOutputEQ_Map->SetGEQMode(m_bGEQ, false);
     ui->QBtn_PEQ_GEQ->setSelected(m_bGEQ, false);
@@ -690,6 +700,8 @@ void NVQ370::ClearLinkHighlight(int channel)
 
 void NVQ370::StripTypeChanged(int route)
 {
+    // One refresh, though the delay panel is drawn twice.
+    const NumSpin::WarningLimit oneWarning(1);
     if (route == g_CurChannel)
         UpdateAllPanels(true);
     m_pDelayDlg->RefreshFromData();

@@ -41,6 +41,10 @@ static_assert(int(NumType_DelayMS) == int(DELAY_UNIT_MS) && int(NumType_DelayCM)
                   && int(NumType_DelayInch) == int(DELAY_UNIT_INCH),
               "a delay box takes the delay unit as its kind");
 
+// Range warnings still allowed under the innermost WarningLimit; -1 when
+// none lives, so every box warns for itself. UI thread only.
+int s_warningsLeft = -1;
+
 QString general(double v)
 {
     return QString::number(v, 'g', 6);
@@ -141,10 +145,27 @@ void NumSpin::setOffset(double offset)
     m_offset = int(offset);
 }
 
+NumSpin::WarningLimit::WarningLimit(int count)
+    : m_outer(s_warningsLeft)
+    , m_given(s_warningsLeft < 0 ? qMax(count, 0) : qMin(s_warningsLeft, qMax(count, 0)))
+{
+    s_warningsLeft = m_given;
+}
+
+NumSpin::WarningLimit::~WarningLimit()
+{
+    const int shown = m_given - s_warningsLeft;
+    s_warningsLeft = m_outer < 0 ? -1 : m_outer - shown;
+}
+
 void NumSpin::setSpinValue(int raw)
 {
     m_lastRaw = raw;
-    if (m_rangeWarning && (raw > m_max || raw < m_min)) {
+    if (m_rangeWarning && s_warningsLeft != 0 && (raw > m_max || raw < m_min)) {
+        // Counted before the box runs its modal loop, in which further
+        // refreshes may come.
+        if (s_warningsLeft > 0)
+            --s_warningsLeft;
         QString text;
         if (m_kind >= 0 && m_kind < kKindCount && kWarnNames[m_kind])
             text = tr(kWarnNames[m_kind]);

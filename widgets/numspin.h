@@ -81,6 +81,24 @@ public:
     // Off for a box the user never sees or edits: it shows the nearest
     // bound without a warning nobody could place.
     void setRangeWarning(bool on) { m_rangeWarning = on; }
+
+    // While one lives, setSpinValue shows at most count range warnings in
+    // all boxes together; the other values out of range show the nearest
+    // bound without one. A refresh of many boxes from a damaged image
+    // allows one, a graph drag none. Nested limits keep the smaller
+    // allowance, and warnings shown inside count for the enclosing one too.
+    class WarningLimit
+    {
+    public:
+        explicit WarningLimit(int count);
+        ~WarningLimit();
+        WarningLimit(const WarningLimit &) = delete;
+        WarningLimit &operator=(const WarningLimit &) = delete;
+
+    private:
+        int m_outer;   // what the enclosing limit had left; -1 without one
+        int m_given;
+    };
     void stepValueUp();
     void stepValueDown();
     void setBuddyLabel(NumLabel *label, bool enable = true);

@@ -4,6 +4,7 @@
 #include "eqfilter.h"
 #include "globals.h"
 #include "imageedit.h"
+#include "numspin.h"
 #include "themepicture.h"
 
 #include <QEvent>
@@ -270,6 +271,14 @@ void CCFStatic::StrokePieces(QPainter &p, const QVector<QPainterPath> &pieces)
 
 // ---------------------------------------------------------------- mouse
 
+void CCFStatic::EmitEqChanged(int item)
+{
+    // The controls redraw the band at every step; a stored value they cannot
+    // show must not raise a modal box, which would end the drag.
+    const NumSpin::WarningLimit quiet(0);
+    emit eqChanged(item, false);
+}
+
 void CCFStatic::mousePressEvent(QMouseEvent *event)
 {
     if (m_hoverItem == -1)
@@ -281,7 +290,7 @@ void CCFStatic::mousePressEvent(QMouseEvent *event)
     }
     const bool selectionMoved = m_selectedItem != m_hoverItem;
     m_selectedItem = m_hoverItem;
-    emit eqChanged(m_hoverItem, false);
+    EmitEqChanged(m_hoverItem);
     if (selectionMoved || m_hoverItem == m_highPassItem || m_hoverItem == m_lowPassItem)
         pictureChanged();
     QLabel::mousePressEvent(event);
@@ -300,7 +309,7 @@ void CCFStatic::mouseMoveEvent(QMouseEvent *event)
     if (dragged >= 0 && (event->buttons() & Qt::LeftButton)) {
         m_dragChanged = m_edit->DragTo(p);
         if (m_dragChanged) {
-            emit eqChanged(dragged, false);
+            EmitEqChanged(dragged);
             modelChanged();
         }
     } else {

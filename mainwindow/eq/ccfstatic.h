@@ -93,7 +93,7 @@ public:
     void SetBandMarkersHidden(bool hidden);
     void SetXoverMarkersHidden(bool hidden);
     bool IsFlat() const;
-    void EmitEqChanged(int item) { emit eqChanged(item, false); }
+    void EmitEqChanged(int item);
 
     // The cardinal spline through points (open path, steps + 1 points per
     // interval, passing through every point).

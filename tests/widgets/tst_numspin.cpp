@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 // The typed spin box: texts of every kind, reading typed text back, the
 // commit at focus loss, key steps, the range warning; and its label.
@@ -40,6 +41,8 @@ private slots:
     void rangeWarning_data();
     void rangeWarning();
     void rangeWarningInEnglish();
+    void warningLimit_data();
+    void warningLimit();
 
     void keySteps_data();
     void keySteps();
@@ -437,6 +440,58 @@ void TstNumSpin::rangeWarningInEnglish()
     QCoreApplication::removeTranslator(&english);
     QCOMPARE(warnings.text, QStringLiteral("EQ gain Pos data error:750"));
     QCOMPARE(warnings.title, QStringLiteral("Warning"));
+}
+
+void TstNumSpin::warningLimit_data()
+{
+    // A script: "(n" opens a limit of n warnings, ")" closes the innermost,
+    // a number is a value shown on the box; "750*" is a value whose box
+    // has 479 shown while it is open, as a refresh arriving in the box's
+    // own loop would.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("warned");   // the values told, in order
+
+    QTest::newRow("no limit: each") << "750 479 800" << QStringList { "750", "479", "800" };
+    QTest::newRow("limit 1: the first") << "(1 750 479 800 )" << QStringList { "750" };
+    QTest::newRow("limit 1, in range first") << "(1 600 479 800 )" << QStringList { "479" };
+    QTest::newRow("limit 0: none") << "(0 750 479 )" << QStringList();
+    QTest::newRow("after the limit: each again") << "(1 750 479 ) 800 470" << QStringList { "750", "800", "470" };
+    QTest::newRow("nested 1 in 1: one in all") << "(1 (1 750 ) 479 )" << QStringList { "750" };
+    QTest::newRow("nested 0 in 1: the outer keeps its one") << "(1 (0 750 ) 479 800 )" << QStringList { "479" };
+    QTest::newRow("inside the box's own loop") << "(1 750* 800 )" << QStringList { "750" };
+}
+
+void TstNumSpin::warningLimit()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, warned);
+    makeBox(NumType_EQGain);
+    QStringList told;
+    bool inside = false;
+    const ScopedMsgPresenter presenter([&](QDialog &d) {
+        if (auto *box = qobject_cast<QMessageBox *>(&d))
+            told << box->text().section(QStringLiteral("："), 1);
+        if (inside) {
+            inside = false;
+            m_spin->setSpinValue(479);
+        }
+        return int(QMessageBox::Yes);
+    });
+    std::vector<std::unique_ptr<NumSpin::WarningLimit>> limits;
+    for (const QString &token : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (token.startsWith(QLatin1Char('('))) {
+            limits.push_back(std::make_unique<NumSpin::WarningLimit>(token.mid(1).toInt()));
+        } else if (token == QLatin1String(")")) {
+            limits.pop_back();
+        } else {
+            inside = token.endsWith(QLatin1Char('*'));
+            m_spin->setSpinValue(QString(token).remove(QLatin1Char('*')).toInt());
+        }
+    }
+    QVERIFY(limits.empty());
+    QCOMPARE(told, warned);
+    // Told or not, the box shows the nearest bound of the last value.
+    QCOMPARE(m_spin->value(), qBound(480, m_spin->lastRaw(), 720));
 }
 
 void TstNumSpin::keySteps_data()

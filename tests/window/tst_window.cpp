@@ -2,7 +2,8 @@
 // a private bus: the stored path a start forgets, how every way out ends the
 // link, what a link shows, the order of an unlink and its message, nested
 // modal runs, the meter hold, the image replacement, the language change,
-// range warnings only from the boxes a user edits, and the key and wheel
+// range warnings only from the boxes a user edits and at most one per
+// refresh, none from a graph drag, and the key and wheel
 // walk.
 
 #include "windowlink.h"
@@ -27,6 +28,8 @@
 #include "conversions.h"
 #include "delaydlg.h"
 #include "maingain_dlg.h"
+#include "mcupreset_load_save_dlg.h"
+#include "mcupresetdlg.h"
 #include "mixcontrol.h"
 #include "msg_linkch_dlg.h"
 #include "mypushbutton.h"
@@ -95,6 +98,10 @@ private slots:
     void windowDragsByItsTopStrip_data();
     void windowDragsByItsTopStrip();
     void rangeWarningsOnlyFromBoxesTheUserEdits();
+    void refreshWarnsOnceAndShowsTheBounds_data();
+    void refreshWarnsOnceAndShowsTheBounds();
+    void graphDragOfABandOutOfRangeIsQuiet();
+    void typedEditStillWarnsAfterARefresh();
     void eqModeSwitch_data();
     void eqModeSwitch();
     void bypassAndRestoreFollowTheLinkGroup();
@@ -880,6 +887,152 @@ void TstWindow::rangeWarningsOnlyFromBoxesTheUserEdits()
     QVERIFY(!delay->hasFocus());
     QCOMPARE(int(ImageEdit::Output(1).delay), 960);
     QCOMPARE(warnings.size(), 1);
+}
+
+namespace {
+// Records the range warnings (the toolkit's boxes) and answers them.
+struct RangeWarnings {
+    QStringList texts;
+    std::function<void()> whileOpen;
+    MessageLog messages;
+    RangeWarnings()
+    {
+        messages.onDialog = [this](QDialog &d) {
+            if (auto *box = qobject_cast<QMessageBox *>(&d)) {
+                texts << box->text();
+                if (whileOpen)
+                    whileOpen();
+            }
+            return int(QMessageBox::Yes);
+        };
+    }
+};
+
+NumSpin *spinIn(QWidget *w, const char *name)
+{
+    return w->findChild<NumSpin *>(QLatin1String(name));
+}
+} // namespace
+
+void TstWindow::refreshWarnsOnceAndShowsTheBounds_data()
+{
+    QTest::addColumn<QString>("refresh");
+    QTest::newRow("connect") << "connect";
+    QTest::newRow("machine preset recalled") << "recall";
+    QTest::newRow("another output chosen") << "output";
+}
+
+void TstWindow::refreshWarnsOnceAndShowsTheBounds()
+{
+    QFETCH(QString, refresh);
+    RangeWarnings warnings;
+    SimDeviceState state = DistinctDeviceState();
+    const int shown = refresh == "output" ? 3 : 0;
+    if (refresh == "connect")
+        PutOutOfRange(&state.current.output[0]);
+    else if (refresh == "recall")
+        PutOutOfRange(&state.presets[1].output[0]);
+    else
+        PutOutOfRange(&state.current.output[3]);
+    m_device->SetState(state);
+    QVERIFY(LinkAndRead());
+
+    if (refresh == "recall") {
+        QCOMPARE(warnings.texts, QStringList());
+        QSignalSpy readAll(m_window->Link(), &LinkSession::reDataOver);
+        MCUPresetDlg *panel = m_window->MachinePresetPanel();
+        panel->on_QB_Read_MCUPreset_clicked();
+        QVERIFY(panel->LoadSaveDlg());
+        panel->LoadSaveDlg()->LoadMCUPreset(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll.isEmpty() && !m_window->LoadDisplay()->isVisible(), 10000);
+        panel->CloseLoadSaveDlg();
+    } else if (refresh == "output") {
+        // Output 3's values were only in the strips' hidden boxes so far.
+        QCOMPARE(warnings.texts, QStringList());
+        m_window->Strip(3)->ChannelButton()->click();
+        QCOMPARE(g_CurChannel, 3);
+    }
+    // The first box of the refresh tells it, band 1's Q.
+    QCOMPARE(warnings.texts, QStringList { QStringLiteral("Q值Pos数据错误：400") });
+
+    // Every box shows its nearest bound; the image keeps what came.
+    for (int b : { 0, 15, 30 }) {
+        OutEQControls *band = m_window->BandControl(b);
+        QCOMPARE(spinIn(band, "QSpin_EQBW")->value(), 295);
+        QCOMPARE(spinIn(band, "QSpin_EQDB")->text(), QStringLiteral("12.0"));
+        QCOMPARE(spinIn(band, "QSpin_Freq")->value(), 20000);
+    }
+    QCOMPARE(spinIn(m_window, "QSP_Hi_Freq")->value(), 20000);
+    QCOMPARE(spinIn(m_window, "QSP_Lo_Freq")->value(), 20000);
+    const QList<NumSpin *> mixer = m_window->Mixer()->findChildren<NumSpin *>(QStringLiteral("QSP_MixEdit"));
+    QVERIFY(!mixer.isEmpty());
+    for (NumSpin *level : mixer)
+        QCOMPARE(level->value(), 100);
+    QCOMPARE(int(ImageEdit::Output(shown).bands[0].bw), 400);
+    QCOMPARE(int(ImageEdit::Output(shown).delay), 1000);
+
+    // The next refresh tells it again, once.
+    m_window->UpdateAllPanels(false);
+    QCOMPARE(warnings.texts.size(), 2);
+}
+
+void TstWindow::graphDragOfABandOutOfRangeIsQuiet()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    RangeWarnings warnings;
+    ImageEdit::EditOutput(0, [](OutputData &o) { o.bands[5].bw = 400; });
+    m_window->UpdateAllPanels(false);
+    QCOMPARE(warnings.texts, QStringList { QStringLiteral("Q值Pos数据错误：400") });
+    warnings.texts.clear();
+    // A modal box takes the mouse: the user lets go of the button to answer it.
+    CCFStatic *graph = m_window->Form()->QOutputEQ_Map;
+    warnings.whileOpen = [graph] {
+        sendMouse(graph, QEvent::MouseButtonRelease, graph->rect().center(), Qt::LeftButton, Qt::NoButton);
+    };
+    QSignalSpy steps(graph, &CCFStatic::eqChanged);
+    // 100 pixels are about 10 dB, a step for each whole dB.
+    dragMarker(graph, 5, -100);
+    QCOMPARE(warnings.texts, QStringList());
+    QVERIFY2(steps.count() >= 8, qPrintable(QString::number(steps.count())));
+    QVERIFY2(ImageEdit::Output(0).bands[5].gain >= 680, qPrintable(QString::number(ImageEdit::Output(0).bands[5].gain)));
+    NumSpin *q = bandSpin(m_window, 5, "QSpin_EQBW");
+    QCOMPARE(q->value(), 295);
+    QCOMPARE(int(ImageEdit::Output(0).bands[5].bw), 400);
+    QCOMPARE(bandSpin(m_window, 5, "QSpin_EQDB")->lastRaw(), int(ImageEdit::Output(0).bands[5].gain));
+}
+
+void TstWindow::typedEditStillWarnsAfterARefresh()
+{
+    // A low-pass below the range holds a typed high-pass to it; that value
+    // is told at the edit, as every edit tells it.
+    RangeWarnings warnings;
+    ImageEdit::EditOutput(0, [](OutputData &o) {
+        o.crossover.hpf_freq = 40;
+        o.crossover.lpf_freq = 5;
+    });
+    m_window->UpdateAllPanels(false);
+    const QString told = QStringLiteral("高低通频率Pos数据错误：5");
+    QCOMPARE(warnings.texts, QStringList { told });
+    NumSpin *high = spinIn(m_window, "QSP_Hi_Freq");
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    high->setFocus();
+    QTRY_VERIFY(high->hasFocus());
+    QLineEdit *line = high->findChild<QLineEdit *>();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("100"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(!high->hasFocus());
+    QCOMPARE(warnings.texts, (QStringList { told, told }));
+    QCOMPARE(int(ImageEdit::Output(0).crossover.hpf_freq), 5);
+    QCOMPARE(high->value(), 20);
+
+    // Return took the focus to the low-pass box, which shows 20 for the 5
+    // stored: deleting the window commits it, into a window still whole.
+    QVERIFY(spinIn(m_window, "QSP_Lo_Freq")->hasFocus());
+    delete m_window;
+    m_window = nullptr;
+    QCOMPARE(int(ImageEdit::Output(0).crossover.lpf_freq), 20);
 }
 
 void TstWindow::eqModeSwitch_data()

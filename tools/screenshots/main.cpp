@@ -79,6 +79,7 @@ QStringList Messages(const QString &dir, bool)
 // One row per screen area; a new gallery adds its row.
 const Scene kScenes[] = {
     { "window", RenderWindowScenes },
+    { "rangewarning", RenderRangeWarningScene },
     { "topbar", RenderPanelShots },
     { "eq", EQ, true },
     { "outputs", Outputs },

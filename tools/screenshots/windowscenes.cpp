@@ -7,6 +7,7 @@
 #include "linksession.h"
 #include "linkstate.h"
 #include "loaddisplaydlg.h"
+#include "msgpresenter.h"
 #include "nopowerfrom.h"
 #include "nvq370.h"
 #include "requestflags.h"
@@ -18,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -88,6 +90,42 @@ QImage WithOverlay(QWidget *window, QWidget *overlay)
     return shot;
 }
 
+// A window as main starts the program, shown at the top left.
+std::unique_ptr<NVQ370> StartWindow()
+{
+    InitDefaultData();
+    ClearRequestFlags();
+    ClearSendQueue();
+    auto window = std::make_unique<NVQ370>();
+    qApp->installEventFilter(window.get());
+    window->move(0, 0);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    return window;
+}
+
+// Connects as the start-up does and waits until the read-all is done and
+// the overlay gone. False, and unlinked, unless the simulated device
+// answered it.
+bool ConnectAndRead(NVQ370 *window, const SimDevice &device, const char *scene)
+{
+    bool readAll = false;
+    const QMetaObject::Connection done
+        = QObject::connect(window->Link(), &LinkSession::reDataOver, window, [&] { readAll = true; });
+    QTimer::singleShot(0, window, &NVQ370::SLOT_AutoConnectUSB);
+    const bool linked = SpinUntil(
+        [&] { return readAll && g_USBLinked && !(window->LoadDisplay() && window->LoadDisplay()->isVisible()); },
+        30000);
+    QObject::disconnect(done);
+    if (!linked || g_DevicePath != device.Path()) {
+        // Not the simulated device (a real one attached?) or no read-all.
+        qWarning("%s: no read-all from the simulated device (linked to \"%s\")", scene, qPrintable(g_DevicePath));
+        window->SLOT_USB_UnLink(false);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QStringList RenderWindowScenes(const QString &dir, bool english)
@@ -110,15 +148,7 @@ QStringList RenderWindowScenes(const QString &dir, bool english)
 
     const int language = english ? 1 : 2;
     Switch(2);
-    // As main starts the program.
-    InitDefaultData();
-    ClearRequestFlags();
-    ClearSendQueue();
-    auto window = std::make_unique<NVQ370>();
-    qApp->installEventFilter(window.get());
-    window->move(0, 0);
-    window->show();
-    QApplication::setActiveWindow(window.get());
+    auto window = StartWindow();
     Switch(language);
     Spin(300);
     save(window->grab().toImage(), "unlinked.png");
@@ -127,9 +157,7 @@ QStringList RenderWindowScenes(const QString &dir, bool english)
     // way through the read-all.
     LinkSession *link = window->Link();
     int position = 0;
-    bool readAll = false;
     QObject::connect(link, &LinkSession::submitPersent, window.get(), [&](int p) { position = p; });
-    QObject::connect(link, &LinkSession::reDataOver, window.get(), [&] { readAll = true; });
     QImage loading;
     QTimer poll;
     poll.setInterval(5);
@@ -141,17 +169,10 @@ QStringList RenderWindowScenes(const QString &dir, bool english)
             loading = WithOverlay(window.get(), overlay);
     });
     poll.start();
-    QTimer::singleShot(0, window.get(), &NVQ370::SLOT_AutoConnectUSB);
-    const bool linked = SpinUntil(
-        [&] { return readAll && g_USBLinked && !(window->LoadDisplay() && window->LoadDisplay()->isVisible()); },
-        30000);
+    const bool linked = ConnectAndRead(window.get(), *device, "window scenes");
     poll.stop();
-    if (!linked || g_DevicePath != device->Path()) {
-        // Not the simulated device (a real one attached?) or no read-all.
-        qWarning("window scenes: no read-all from the simulated device (linked to \"%s\")", qPrintable(g_DevicePath));
-        window->SLOT_USB_UnLink(false);
+    if (!linked)
         return {};
-    }
     if (loading.isNull()) {
         qWarning("window scenes: the overlay was not seen during the read-all");
         window->SLOT_USB_UnLink(false);
@@ -172,6 +193,61 @@ QStringList RenderWindowScenes(const QString &dir, bool english)
         Spin(50);
         save(window->grab().toImage(), "locked.png");
     }
+
+    window->SLOT_USB_UnLink(false);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return files;
+}
+
+QStringList RenderRangeWarningScene(const QString &dir, bool english)
+{
+    SimDevice *device = Device();
+    if (!device)
+        return {};
+    SimDeviceState state = DistinctDeviceState();
+    PutOutOfRange(&state.current.output[0]);
+    device->SetState(state);
+    device->SetLatency(0);
+    QDir().mkpath(dir);
+    QStringList files;
+    const auto save = [&](const QImage &shot, const char *name) {
+        const QString file = QDir(dir).filePath(QLatin1String(name));
+        if (shot.save(file))
+            files << file;
+    };
+
+    Switch(english ? 1 : 2);
+    auto window = StartWindow();
+    Spin(100);
+
+    // The first range warning, centred over the window while it is open;
+    // all of them counted.
+    int warnings = 0;
+    QImage warningShot;
+    const ScopedMsgPresenter boxes([&](QDialog &dialog) {
+        if (!qobject_cast<QMessageBox *>(&dialog))
+            return int(QDialog::Accepted);
+        ++warnings;
+        dialog.show();
+        QCoreApplication::processEvents();
+        if (warningShot.isNull()) {
+            warningShot = window->grab().toImage();
+            QPainter p(&warningShot);
+            const QPixmap box = dialog.grab();
+            p.drawPixmap((warningShot.width() - box.width()) / 2, (warningShot.height() - box.height()) / 2, box);
+        }
+        dialog.hide();
+        return int(QMessageBox::Yes);
+    });
+    if (!ConnectAndRead(window.get(), *device, "range scene"))
+        return {};
+    Spin(300);
+    if (warnings != 1)
+        qWarning("range scene: %d range warnings during the connect", warnings);
+    if (!warningShot.isNull())
+        save(warningShot, "warning.png");
+    save(window->grab().toImage(), "linked.png");
 
     window->SLOT_USB_UnLink(false);
     window.reset();

@@ -13,3 +13,10 @@
 // run) on the first call and stays until the application ends. Returns the
 // files written; nothing on a failed link.
 QStringList RenderWindowScenes(const QString &dir, bool english);
+
+// The window connecting to a device whose selected output holds values
+// beyond every control's range: warning.png (the one range warning of the
+// connect, over the window, as it opens) and linked.png (the window after,
+// its controls at their nearest bounds). Says on stderr when the connect
+// showed another number of warnings than one.
+QStringList RenderRangeWarningScene(const QString &dir, bool english);

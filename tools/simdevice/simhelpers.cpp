@@ -62,6 +62,22 @@ SimDeviceState DistinctDeviceState()
     return s;
 }
 
+void PutOutOfRange(OutputData *o)
+{
+    for (EQBand &b : o->bands) {
+        b.freq = 30000;
+        b.gain = 800;
+        b.bw = 400;
+    }
+    o->crossover.hpf_freq = 25000;
+    o->crossover.lpf_freq = 30000;
+    o->gain = 700;
+    o->delay = 1000;
+    o->bass_phase = 0;
+    for (uint8_t &m : o->mix)
+        m = 200;
+}
+
 namespace {
 constexpr quint32 kStateMagic = 0x56585331;   // "VXS1"
 

@@ -20,6 +20,10 @@ QStringList ReadAllFrames();
 // A varied device state.
 SimDeviceState DistinctDeviceState();
 
+// Every value of the output that a screen shows, beyond the range of its
+// control, as a misbehaving device may answer them.
+void PutOutOfRange(OutputData *o);
+
 // A device state as bytes and back, for a device in another process: the
 // program writes it, tests read it. False on bytes that are not one.
 QByteArray SimStateToBytes(const SimDeviceState &s);
