@@ -126,6 +126,17 @@ bool ConnectAndRead(NVQ370 *window, const SimDevice &device, const char *scene)
     return true;
 }
 
+// Saves shots into dir (made here), listing each file written.
+std::function<void(const QImage &, const char *)> ShotSaver(const QString &dir, QStringList *files)
+{
+    QDir().mkpath(dir);
+    return [dir, files](const QImage &shot, const char *name) {
+        const QString file = QDir(dir).filePath(QLatin1String(name));
+        if (shot.save(file))
+            *files << file;
+    };
+}
+
 } // namespace
 
 QStringList RenderWindowScenes(const QString &dir, bool english)
@@ -138,13 +149,8 @@ QStringList RenderWindowScenes(const QString &dir, bool english)
     state.sys.master_volume[ImageEdit::MasterVolumeByte(state.sys.source) - 2] = 44;
     device->SetState(state);
     device->SetLatency(kReportLatencyMs);
-    QDir().mkpath(dir);
     QStringList files;
-    const auto save = [&](const QImage &shot, const char *name) {
-        const QString file = QDir(dir).filePath(QLatin1String(name));
-        if (shot.save(file))
-            files << file;
-    };
+    const auto save = ShotSaver(dir, &files);
 
     const int language = english ? 1 : 2;
     Switch(2);
@@ -209,13 +215,8 @@ QStringList RenderRangeWarningScene(const QString &dir, bool english)
     PutOutOfRange(&state.current.output[0]);
     device->SetState(state);
     device->SetLatency(0);
-    QDir().mkpath(dir);
     QStringList files;
-    const auto save = [&](const QImage &shot, const char *name) {
-        const QString file = QDir(dir).filePath(QLatin1String(name));
-        if (shot.save(file))
-            files << file;
-    };
+    const auto save = ShotSaver(dir, &files);
 
     Switch(english ? 1 : 2);
     auto window = StartWindow();
