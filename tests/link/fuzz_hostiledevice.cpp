@@ -228,7 +228,8 @@ void normalLink(Input &in)
 //             then the next answer byte; 7 no answer (bit 3) or the loader
 //             leaves the bus, which for the loader command is its restart
 //   bits 4-7  milliseconds before the answer
-// A loader out of input answers 'Q'.
+// A loader out of input leaves the bus, so a long file's DSP image (some
+// six thousand commands) goes only as far as the input answers it.
 //
 // What the thread sends is, command by command, what the step machines
 // give for the parsed images: the connect burst, then each image's
@@ -520,7 +521,7 @@ void firmwareLink(Input &in)
         }
         staleEcho = -1;   // lost with the device it was sent to
         for (;;) {
-            const uint8_t b = in.empty() ? 0 : in.take();
+            const uint8_t b = in.empty() ? 7 : in.take();
             const int delayMs = b >> 4;
             switch (b & 7) {
             case 0:
