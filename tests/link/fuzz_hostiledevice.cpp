@@ -225,9 +225,11 @@ void normalLink(Input &in)
 //             read as the answer to the next command; 3 the wrong echo (the
 //             next byte); 4 'R'; 5 the next byte as the reply code (made
 //             none of the three); 6 a garbage report of the next 64 bytes,
-//             then the next answer byte; 7 no answer (bit 3) or the loader
-//             leaves the bus, which for the loader command is its restart
-//   bits 4-7  milliseconds before the answer
+//             then the next answer byte; 7 with bit 3 clear: the loader
+//             leaves the bus, which for the loader command is its restart;
+//             with bit 3 set: bits 4-7 times 10 ms, then the next answer
+//             byte (late, perhaps past the command's time limit), or with
+//             bits 4-7 clear no answer at all
 // A loader out of input leaves the bus, so a long file's DSP image (some
 // six thousand commands) goes only as far as the input answers it.
 //
@@ -362,14 +364,14 @@ struct Loader {
         g_HidOpen = 1;
         DataCommunication::NotifyLinkChanged();
     }
-    void send(const QByteArray &frame, int delayMs)
+    // To the open the command came through: an answer sent after a re-open
+    // is lost with the old one.
+    static void send(int end, const QByteArray &frame)
     {
-        if (delayMs)
-            QThread::msleep(ulong(delayMs));
         for (int at = 0; at < frame.size(); at += 64) {
             uint8_t report[65] = {};
             std::memcpy(report + 1, frame.constData() + at, size_t(qMin(64, int(frame.size()) - at)));
-            (void)::send(fd, report, sizeof report, MSG_NOSIGNAL);
+            (void)::send(end, report, sizeof report, MSG_NOSIGNAL);
         }
     }
 };
@@ -522,13 +524,12 @@ void firmwareLink(Input &in)
         staleEcho = -1;   // lost with the device it was sent to
         for (;;) {
             const uint8_t b = in.empty() ? 7 : in.take();
-            const int delayMs = b >> 4;
             switch (b & 7) {
             case 0:
             case 2:
-                loader.send(answerFrame(REPLY_ACK, c.code, {}), delayMs);
+                Loader::send(p.fd, answerFrame(REPLY_ACK, c.code, {}));
                 if (b & 7) {
-                    loader.send(answerFrame(REPLY_ACK, c.code, {}), 0);
+                    Loader::send(p.fd, answerFrame(REPLY_ACK, c.code, {}));
                     staleEcho = c.code;
                     staleFd = p.fd;
                 }
@@ -538,7 +539,7 @@ void firmwareLink(Input &in)
                 QByteArray payload(in.take() % 120, '\0');
                 for (char &ch : payload)
                     ch = char(in.take());
-                loader.send(answerFrame(REPLY_DATA, c.code, payload), delayMs);
+                Loader::send(p.fd, answerFrame(REPLY_DATA, c.code, payload));
                 took(c);
                 break;
             }
@@ -546,19 +547,19 @@ void firmwareLink(Input &in)
                 uint8_t echo = in.take();
                 if (echo == c.code)
                     echo ^= 0x80;
-                loader.send(answerFrame(REPLY_ACK, echo, {}), delayMs);
+                Loader::send(p.fd, answerFrame(REPLY_ACK, echo, {}));
                 outcome = Fails;
                 break;
             }
             case 4:
-                loader.send(answerFrame(REPLY_REJECT, c.code, {}), delayMs);
+                Loader::send(p.fd, answerFrame(REPLY_REJECT, c.code, {}));
                 outcome = Fails;
                 break;
             case 5: {
                 uint8_t reply = in.take();
                 if (reply == REPLY_ACK || reply == REPLY_DATA || reply == REPLY_REJECT)
                     reply ^= 0x80;
-                loader.send(answerFrame(reply, c.code, {}), delayMs);
+                Loader::send(p.fd, answerFrame(reply, c.code, {}));
                 outcome = Same;
                 break;
             }
@@ -566,17 +567,21 @@ void firmwareLink(Input &in)
                 QByteArray junk(64, '\0');
                 for (char &ch : junk)
                     ch = char(in.take());
-                loader.send(junk, 0);
+                Loader::send(p.fd, junk);
                 settled = false;
                 continue;
             }
             default:
+                if ((b & 8) && (b >> 4)) {
+                    QThread::msleep(10 * ulong(b >> 4));
+                    continue;
+                }
                 if (b & 8) {
                     outcome = Fails;
                 } else {
                     // The loader command's restart is how the device
                     // leaves the bus; nothing counts it.
-                    shutdown(loader.fd, SHUT_RDWR);
+                    shutdown(p.fd, SHUT_RDWR);
                     outcome = c.code == '6' ? Next : Fails;
                 }
                 break;
