@@ -46,6 +46,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -215,7 +216,7 @@ void normalLink(Input &in)
 // as the file's images take it, against a loader played here over the
 // simulated bus's wire (one socket pair per open). The input first builds
 // the firmware file, which goes through the parser as the firmware dialog
-// hands it over:
+// hands it over (the bytes after the mode byte):
 //   byte 0   bit 0 a long file, with bit 1 its DSP tag; bit 2 the MCU tag,
 //            bit 3 the panel tag, bit 4 family D for all tags
 //   byte 1   MCU image bytes; byte 2 panel image bytes
@@ -227,9 +228,9 @@ void normalLink(Input &in)
 //             none of the three); 6 a garbage report of the next 64 bytes,
 //             then the next answer byte; 7 with bit 3 clear: the loader
 //             leaves the bus, which for the loader command is its restart;
-//             with bit 3 set: bits 4-7 times 10 ms, then the next answer
-//             byte (late, perhaps past the command's time limit), or with
-//             bits 4-7 clear no answer at all
+//             with bit 3 set: bits 4-7 times 10 ms (150 ms in all for an
+//             input), then the next answer byte (late, perhaps past the
+//             command's time limit), or with bits 4-7 clear no answer
 // A loader out of input leaves the bus, so a long file's DSP image (some
 // six thousand commands) goes only as far as the input answers it.
 //
@@ -256,13 +257,14 @@ std::vector<Command> expectedCommands(const FirmwareImages &f, int panelSum, int
 {
     std::vector<Command> out;
     const QByteArray zeros(16, '\0');
-    auto chunks = [&](uint8_t code, QByteArray image) {
+    auto chunks = [&](uint8_t code, const QByteArray &image) {
+        int at = 0;
         do {
-            QByteArray chunk = image.left(48);
-            image.remove(0, chunk.size());
+            QByteArray chunk = image.mid(at, 48);
+            at += chunk.size();
             chunk.append(QByteArray(48 - chunk.size(), char(0xFF)));
             out.push_back({ code, chunk });
-        } while (!image.isEmpty());
+        } while (at < image.size());
     };
     const QByteArray finish(1, char(mcuSum & 0xFF));
     if (f.hasPanel) {
@@ -277,18 +279,14 @@ std::vector<Command> expectedCommands(const FirmwareImages &f, int panelSum, int
     if (f.hasDsp) {
         out.push_back({ '6', zeros });
         out.push_back({ ':', zeros });
-        QByteArray image = f.dsp;
-        uint32_t addr = 0;
-        while (!image.isEmpty()) {
+        for (int at = 0; at < f.dsp.size(); at += 44) {
             QByteArray chunk(48, '\0');
             for (int i = 0; i < 4; ++i)
-                chunk[i] = char((addr >> (8 * i)) & 0xFF);
-            const bool last = image.size() <= 44;
-            const QByteArray data = image.left(44);
-            image.remove(0, data.size());
+                chunk[i] = char((uint32_t(at) >> (8 * i)) & 0xFF);
+            const QByteArray data = f.dsp.mid(at, 44);
+            const bool last = at + 44 >= f.dsp.size();
             chunk.replace(last ? 0 : 4, data.size(), data);
             out.push_back({ ';', chunk });
-            addr += 44;
         }
         if (f.mcu.isEmpty())
             out.push_back({ '9', finish });
@@ -476,6 +474,7 @@ void firmwareLink(Input &in)
         finishTaken = c.code == '9';
     };
     int idleMs = 0;
+    int lateLeftMs = 150;
     while (!loader.failed && loader.finishes == 0) {
         pollfd p { loader.fd, POLLIN, 0 };
         if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) {
@@ -573,7 +572,9 @@ void firmwareLink(Input &in)
             }
             default:
                 if ((b & 8) && (b >> 4)) {
-                    QThread::msleep(10 * ulong(b >> 4));
+                    const int ms = std::min(10 * (b >> 4), lateLeftMs);
+                    lateLeftMs -= ms;
+                    QThread::msleep(ulong(ms));
                     continue;
                 }
                 if (b & 8) {
@@ -603,6 +604,9 @@ void firmwareLink(Input &in)
     for (int fd : loader.ends)
         close(fd);
     SetTimings(Timings());
+    // What is left of the images goes with the input (libFuzzer takes
+    // memory that outlives an input for a leak).
+    FirmwareFile::ResetTransferState();
 
     // The progress: one step for each answer taken, then the total.
     std::vector<int> progress = loader.progress;
