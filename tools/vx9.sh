@@ -95,8 +95,8 @@ print_failures() {   # build dir
 }
 
 # The whole suite; then, for each kind in tools/sanitize-suites, the tests
-# labelled "sanitize" under that sanitizer (address, thread) or the fuzz
-# targets built with clang (fuzz). Each of those trees builds in the
+# labelled "sanitize" under that sanitizer (address, thread); the address
+# tree also builds and runs the fuzz targets. Each of those trees builds in the
 # background, at the lowest priority, while the tests before it run: they
 # mostly wait on the simulated device, and the build takes the idle time
 # without slowing them. Its output goes to <tree>/build.log, shown if it fails.
@@ -115,11 +115,7 @@ start_build() {   # kind
     (
         renice -n 19 -p "$BASHPID" >/dev/null
         # clang: a third faster than gcc on the suites' sanitized code.
-        if [[ "$kind" == fuzz ]]; then
-            CC=clang CXX=clang++ configure_and_build "$dir" vx9_fuzzers
-        else
-            CC=clang CXX=clang++ configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
-        fi
+        CC=clang CXX=clang++ configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
     ) >"$dir/build.log" 2>&1 &
     build_pid=$!
 }
@@ -147,11 +143,7 @@ for i in "${!kinds[@]}"; do
         continue
     fi
     ran+=("$dir")
-    if [[ "$kind" == fuzz ]]; then
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L fuzz || status=1
-    else
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L sanitize || status=1
-    fi
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" -L sanitize || status=1
 done
 if ((status)); then
     echo "== failures"

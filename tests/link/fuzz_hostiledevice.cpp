@@ -1,6 +1,9 @@
-// A hostile device: arbitrary input-report streams through the receive
-// assembly and the communication thread's answer handling and storing, as far
-// as they run without the thread. After every report:
+// A hostile device, in either link mode; the first input byte's bit 0 picks
+// the firmware link, the rest of the input drives the device.
+//
+// Normal link: arbitrary input-report streams through the receive assembly
+// and the communication thread's answer handling and storing, as far as
+// they run without the thread. After every report:
 //   - a checked answer has changed only the bytes of the record its header
 //     addresses (nothing at all for 'Q', 'R' and unknown codes);
 //   - without a checked answer nothing has changed;
@@ -20,20 +23,35 @@
 //              itself.
 //   bit 5      first the queue starts again: with the version read (the
 //              connect) when bit 4 is set, else with the factory-reset write
+//
+// Firmware link: see firmwareLink below.
 
 #include "bufdataproce.h"
 #include "datacommunication.h"
 #include "deviceimage.h"
+#include "firmwarefile.h"
+#include "firmwarestate.h"
 #include "globals.h"
+#include "hidtransport.h"
 #include "protocol.h"
 #include "requestflags.h"
 #include "sendqueue.h"
 #include "sharedstate.h"
+#include "timings.h"
 #include "wholeimage.h"
 
+#include <QThread>
+
+#include <sys/socket.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -142,9 +160,7 @@ void appendFrame(Input &in, uint8_t control, std::vector<uint8_t> *stream)
     stream->push_back(FRAME_TAIL);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void normalLink(Input &in)
 {
     InitDefaultData();
     ClearRequestFlags();
@@ -153,7 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     comm.StartReadVersion();
     BufDataProce *proc = comm.FrameObject();
 
-    Input in { data, size };
     while (!in.empty()) {
         const uint8_t control = in.take();
         if ((control & 0x30) == 0x30) {
@@ -195,5 +210,427 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 require(queued == queuedBefore && tailIsVersionRead());
         }
     }
+}
+
+// Firmware link: the communication thread runs the firmware update, as far
+// as the file's images take it, against a loader played here over the
+// simulated bus's wire (one socket pair per open). The input first builds
+// the firmware file, which goes through the parser as the firmware dialog
+// hands it over (the bytes after the mode byte):
+//   byte 0   bit 0 a long file, with bit 1 its DSP tag; bit 2 the MCU tag,
+//            bit 3 the panel tag, bit 4 family D for all tags
+//   byte 1   MCU image bytes; byte 2 panel image bytes
+// Then one byte or more for each command the loader gets, the answer:
+//   bits 0-2  0 'Q'; 1 'S' with the next byte's count (mod 120) of payload
+//             bytes, over two reports when long; 2 'Q' twice, the second
+//             read as the answer to the next command; 3 the wrong echo (the
+//             next byte); 4 'R'; 5 the next byte as the reply code (made
+//             none of the three); 6 a garbage report of the next 64 bytes,
+//             then the next answer byte; 7 with bit 3 clear: the loader
+//             leaves the bus, which for the loader command is its restart;
+//             with bit 3 set: bits 4-7 times 10 ms (150 ms in all for an
+//             input), then the next answer byte (late, perhaps past the
+//             command's time limit), or with bits 4-7 clear no answer
+// A loader out of input leaves the bus, so a long file's DSP image (some
+// six thousand commands) goes only as far as the input answers it.
+//
+// What the thread sends is, command by command, what the step machines
+// give for the parsed images: the connect burst, then each image's
+// commands with the image's bytes in order. After an answer it takes, the
+// next command follows; after an unknown reply code, the same one; after a
+// wrong echo, a refusal, silence or a lost device (but the loader command's
+// restart), nothing more: the update fails. Any answer may come too late
+// on a busy machine, so a failure may also end the update at any point. The
+// progress counts the answers taken and ends at the total with the finish;
+// the finish comes only with the answer to the finishing command. Once a
+// garbage report was sent, what the assembly made of it is left open: the
+// thread must still send the commands in order.
+
+struct Command {
+    uint8_t code;
+    QByteArray payload;
+};
+
+// The step machines' commands for the parsed images, in the order the
+// transfer sends them; the transfer ends at the first finishing command.
+std::vector<Command> expectedCommands(const FirmwareImages &f, int panelSum, int mcuSum)
+{
+    std::vector<Command> out;
+    const QByteArray zeros(16, '\0');
+    auto chunks = [&](uint8_t code, const QByteArray &image) {
+        int at = 0;
+        do {
+            QByteArray chunk = image.mid(at, 48);
+            at += chunk.size();
+            chunk.append(QByteArray(48 - chunk.size(), char(0xFF)));
+            out.push_back({ code, chunk });
+        } while (at < image.size());
+    };
+    const QByteArray finish(1, char(mcuSum & 0xFF));
+    if (f.hasPanel) {
+        out.push_back({ '6', zeros });
+        out.push_back({ '6', zeros });
+        out.push_back({ '1', f.panel.left(4) });
+        chunks('2', f.panel.mid(4));
+        out.push_back({ '3', QByteArray(1, char(panelSum & 0xFF)) });
+        if (f.mcu.isEmpty() && f.dsp.isEmpty())
+            out.push_back({ '9', finish });
+    }
+    if (f.hasDsp) {
+        out.push_back({ '6', zeros });
+        out.push_back({ ':', zeros });
+        for (int at = 0; at < f.dsp.size(); at += 44) {
+            QByteArray chunk(48, '\0');
+            for (int i = 0; i < 4; ++i)
+                chunk[i] = char((uint32_t(at) >> (8 * i)) & 0xFF);
+            const QByteArray data = f.dsp.mid(at, 44);
+            const bool last = at + 44 >= f.dsp.size();
+            chunk.replace(last ? 0 : 4, data.size(), data);
+            out.push_back({ ';', chunk });
+        }
+        if (f.mcu.isEmpty())
+            out.push_back({ '9', finish });
+    }
+    if (f.hasMcu) {
+        if (f.mcuUpState == 0)
+            out.push_back({ '6', zeros });
+        out.push_back({ '7', f.mcu.left(4) });
+        chunks('8', f.mcu.mid(4));
+        out.push_back({ '9', finish });
+    }
+    return out;
+}
+
+// The file byte 0 to 2 describe; image bytes never form a tag.
+QByteArray firmwareFile(Input &in)
+{
+    const uint8_t layout = in.take();
+    const int mcuBytes = in.take();
+    const int panelBytes = in.take();
+    const int family = (layout & 0x10) ? FirmwareFile::FamilyD : FirmwareFile::FamilyW;
+    auto filler = [](int n, int seed) {
+        QByteArray b(n, '\0');
+        for (int i = 0; i < n; ++i)
+            b[i] = char((i * 7 + seed) & 0x3F);
+        return b;
+    };
+    QByteArray file;
+    if (layout & 1) {
+        file = (layout & 2) ? FirmwareFile::DspTag(family) : QByteArray("\x01\x02\x03\x04", 4);
+        file += filler(FirmwareFile::McuTagAt - 4, 1);
+        file += (layout & 4) ? FirmwareFile::McuTag(family) : QByteArray("\x05\x06\x07\x08", 4);
+        file += filler(4, 2);
+    } else if (layout & 4) {
+        file = FirmwareFile::McuTag(family);
+    }
+    file += filler(mcuBytes, 3);
+    if (layout & 8)
+        file += FirmwareFile::PanelTag(family) + filler(panelBytes, 4);
+    return file;
+}
+
+struct Loader {
+    std::atomic<int> fd { -1 };    // this end of the open device
+    std::mutex mutex;
+    std::vector<int> ends;         // every end made, closed at the end
+    std::vector<int> progress;
+    std::atomic<bool> failed { false };
+    std::atomic<int> finishes { 0 };
+
+    // A new open: the device's end goes to the transport, as an open leaves
+    // it; the old handle is closed.
+    void open()
+    {
+        int pair[2];
+        require(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0);
+        HidHandle device = HidDevice::Adopt(HidDevice::Kind::SimBus, pair[0], QStringLiteral("fuzz-loader"), nullptr);
+        require(bool(device));
+        HidHandle old;
+        {
+            SharedStateLock lock;
+            old = g_hHidRead;
+            g_hHidRead = device;
+            g_hHidWrite = device;
+        }
+        if (old)
+            old->Close();
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            ends.push_back(pair[1]);
+        }
+        fd = pair[1];
+        g_HidOpen = 1;
+        DataCommunication::NotifyLinkChanged();
+    }
+    // To the open the command came through: an answer sent after a re-open
+    // is lost with the old one.
+    static void send(int end, const QByteArray &frame)
+    {
+        for (int at = 0; at < frame.size(); at += 64) {
+            uint8_t report[65] = {};
+            std::memcpy(report + 1, frame.constData() + at, size_t(qMin(64, int(frame.size()) - at)));
+            (void)::send(end, report, sizeof report, MSG_NOSIGNAL);
+        }
+    }
+};
+
+QByteArray answerFrame(uint8_t reply, uint8_t echo, const QByteArray &payload)
+{
+    QByteArray f;
+    f.append(char(g_SyncByte)).append(char(g_SyncByte)).append(char(g_SyncByte)).append(char(FRAME_HEAD));
+    const uint8_t header[10] = { reply, g_DevAddr, 0, GROUP_SYS, echo, 0, 0, 0,
+                                 uint8_t(payload.size() & 0xFF), uint8_t(payload.size() >> 8) };
+    f.append(reinterpret_cast<const char *>(header), sizeof header).append(payload);
+    uint8_t x = 0;
+    for (int i = 4; i < f.size(); ++i)
+        x ^= uint8_t(f.at(i));
+    return f.append(char(x)).append(char(FRAME_TAIL));
+}
+
+// A command as the thread wrote it; false for anything else.
+bool parseCommand(const uint8_t *report, Command *out)
+{
+    const uint8_t *f = report + 1;
+    if (f[0] != g_SyncByte || f[1] != g_SyncByte || f[2] != g_SyncByte || f[3] != FRAME_HEAD
+        || f[4] != FRAME_WRITE || f[5] != g_DevAddr || f[6] != 0 || f[7] != GROUP_SYS || f[9] != 0 || f[10] != 0
+        || f[11] != 0)
+        return false;
+    const int n = f[12] | (f[13] << 8);
+    if (14 + n + 2 > 64)
+        return false;
+    uint8_t x = 0;
+    for (int i = 4; i < 14 + n; ++i)
+        x ^= f[i];
+    if (f[14 + n] != x || f[15 + n] != FRAME_TAIL)
+        return false;
+    out->code = f[8];
+    out->payload = QByteArray(reinterpret_cast<const char *>(f + 14), n);
+    return true;
+}
+
+bool isBurst(const uint8_t *report)
+{
+    for (int i = 1; i < 65; i += 2) {
+        if (report[i] != 'C' || report[i + 1] != 0x11)
+            return false;
+    }
+    return true;
+}
+
+void firmwareLink(Input &in)
+{
+    InitDefaultData();
+    ClearSendQueue();
+    int family = FirmwareFile::FamilyW;
+    FirmwareImages images;
+    if (FirmwareFile::Parse(firmwareFile(in), &family, &images) != FirmwareFile::Result::Ok)
+        return;
+    FirmwareFile::Commit(images);
+    int panelSum, mcuSum, steps;
+    {
+        SharedStateLock lock;
+        panelSum = g_PanelChecksum;
+        mcuSum = g_McuChecksum;
+        steps = g_UpgradeSteps;
+    }
+    const std::vector<Command> expected = expectedCommands(images, panelSum, mcuSum);
+
+    Timings t;
+    t.connectBurstMs = 0;
+    t.loaderRestartWaitMs = 0;
+    t.firmwareAnswerLimitPercent = 1;   // 30 ms to 400 ms
+    SetTimings(t);
+
+    Loader loader;
+    loader.open();
+    g_UpgradeMode = 1;
+    g_USBLinked = 1;
+    DataCommunication comm;
+    QObject::connect(&comm, &DataCommunication::USB_Closed, [&] { loader.failed = true; });
+    QObject::connect(&comm, &DataCommunication::closeUpDateHex, [&] { ++loader.finishes; });
+    QObject::connect(&comm, &DataCommunication::submitPersent, [&](int n) {
+        std::lock_guard<std::mutex> hold(loader.mutex);
+        loader.progress.push_back(n);
+    });
+    // The window re-opens the device and lets the thread go on.
+    QObject::connect(&comm, &DataCommunication::ReOpenUSB, [&] {
+        loader.open();
+        comm.ReopenFinished();
+    });
+    comm.start();
+
+    enum Outcome { Next, Same, Fails };
+    Outcome outcome = Next;
+    bool settled = true;        // no garbage sent: outcomes are exact
+    bool commanded = false;     // a command came (no burst after it)
+    size_t next = 0;            // the next command expected
+    int taken = 0;              // answers sent that the thread takes
+    bool finishTaken = false;
+    int staleEcho = -1;         // a second answer already on its way
+    int staleFd = -1;
+    auto took = [&](const Command &c) {
+        outcome = Next;
+        ++taken;
+        finishTaken = c.code == '9';
+    };
+    int idleMs = 0;
+    int lateLeftMs = 150;
+    while (!loader.failed && loader.finishes == 0) {
+        pollfd p { loader.fd, POLLIN, 0 };
+        if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) {
+            // A thread that neither sends nor fails nor finishes hangs.
+            idleMs += 5;
+            require(idleMs < 3000);
+            continue;
+        }
+        uint8_t report[65] = {};
+        if (recv(p.fd, report, sizeof report, 0) <= 0) {
+            // This end has left the bus; the re-open brings another.
+            QThread::msleep(1);
+            idleMs += 1;
+            require(idleMs < 3000);
+            continue;
+        }
+        idleMs = 0;
+        if (isBurst(report)) {
+            require(!commanded);
+            continue;
+        }
+        commanded = true;
+        Command c;
+        require(parseCommand(report, &c));
+        require(!settled || outcome != Fails);
+        const bool isNext = next < expected.size() && c.code == expected[next].code
+                            && c.payload == expected[next].payload;
+        const bool isSame = next > 0 && c.code == expected[next - 1].code && c.payload == expected[next - 1].payload;
+        if (settled)
+            require(outcome == Next ? isNext : isSame);
+        else
+            require(isNext || isSame);
+        if (isNext && (!settled || outcome == Next))
+            ++next;
+
+        if (staleEcho >= 0 && staleFd == p.fd) {
+            // The second answer to the last command is this one's answer.
+            const bool echoed = staleEcho == c.code;
+            staleEcho = -1;
+            if (echoed)
+                took(c);
+            else
+                outcome = Fails;
+            continue;
+        }
+        staleEcho = -1;   // lost with the device it was sent to
+        for (;;) {
+            const uint8_t b = in.empty() ? 7 : in.take();
+            switch (b & 7) {
+            case 0:
+            case 2:
+                Loader::send(p.fd, answerFrame(REPLY_ACK, c.code, {}));
+                if (b & 7) {
+                    Loader::send(p.fd, answerFrame(REPLY_ACK, c.code, {}));
+                    staleEcho = c.code;
+                    staleFd = p.fd;
+                }
+                took(c);
+                break;
+            case 1: {
+                QByteArray payload(in.take() % 120, '\0');
+                for (char &ch : payload)
+                    ch = char(in.take());
+                Loader::send(p.fd, answerFrame(REPLY_DATA, c.code, payload));
+                took(c);
+                break;
+            }
+            case 3: {
+                uint8_t echo = in.take();
+                if (echo == c.code)
+                    echo ^= 0x80;
+                Loader::send(p.fd, answerFrame(REPLY_ACK, echo, {}));
+                outcome = Fails;
+                break;
+            }
+            case 4:
+                Loader::send(p.fd, answerFrame(REPLY_REJECT, c.code, {}));
+                outcome = Fails;
+                break;
+            case 5: {
+                uint8_t reply = in.take();
+                if (reply == REPLY_ACK || reply == REPLY_DATA || reply == REPLY_REJECT)
+                    reply ^= 0x80;
+                Loader::send(p.fd, answerFrame(reply, c.code, {}));
+                outcome = Same;
+                break;
+            }
+            case 6: {
+                QByteArray junk(64, '\0');
+                for (char &ch : junk)
+                    ch = char(in.take());
+                Loader::send(p.fd, junk);
+                settled = false;
+                continue;
+            }
+            default:
+                if ((b & 8) && (b >> 4)) {
+                    const int ms = std::min(10 * (b >> 4), lateLeftMs);
+                    lateLeftMs -= ms;
+                    QThread::msleep(ulong(ms));
+                    continue;
+                }
+                if (b & 8) {
+                    outcome = Fails;
+                } else {
+                    // The loader command's restart is how the device
+                    // leaves the bus; nothing counts it.
+                    shutdown(p.fd, SHUT_RDWR);
+                    outcome = c.code == '6' ? Next : Fails;
+                }
+                break;
+            }
+            break;
+        }
+    }
+    comm.StopComm();
+    g_USBLinked = 0;
+    g_UpgradeMode = 0;
+    g_HidOpen = 0;
+    {
+        SharedStateLock lock;
+        if (g_hHidRead)
+            g_hHidRead->Close();
+        g_hHidRead.reset();
+        g_hHidWrite.reset();
+    }
+    for (int fd : loader.ends)
+        close(fd);
+    SetTimings(Timings());
+    // What is left of the images goes with the input (libFuzzer takes
+    // memory that outlives an input for a leak).
+    FirmwareFile::ResetTransferState();
+
+    // The progress: one step for each answer taken, then the total.
+    std::vector<int> progress = loader.progress;
+    if (loader.finishes) {
+        require(loader.finishes == 1 && (!settled || finishTaken));
+        require(!progress.empty() && progress.back() == steps);
+        progress.pop_back();
+    }
+    for (size_t i = 0; i < progress.size(); ++i)
+        require(progress[i] == int(i) + 1);
+    if (settled)
+        require(int(progress.size()) <= taken && int(progress.size()) >= taken - 1);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    Input in { data + 1, size - 1 };
+    if (data[0] & 1)
+        firmwareLink(in);
+    else
+        normalLink(in);
     return 0;
 }
