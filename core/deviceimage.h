@@ -185,6 +185,8 @@ int SysBlockOffset(int sysId);
 uint8_t *SysBlock(SysData &sys, int sysId);
 const uint8_t *SysBlock(const SysData &sys, int sysId);
 
+inline bool IsOutputChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
+
 // Raw views of records.
 inline uint8_t *Bytes(void *p) { return static_cast<uint8_t *>(p); }
 inline const uint8_t *Bytes(const void *p) { return static_cast<const uint8_t *>(p); }

@@ -17,9 +17,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-namespace {
-constexpr int kMsgMs = 2200;
-} // namespace
 
 UpgradeDlg::UpgradeDlg(DeviceLink *link, QWidget *parent) : QDialog(parent), ui(new Ui::UpgradeDlg), m_link(link)
 {
@@ -61,12 +58,12 @@ bool UpgradeDlg::ParseFirmwareFile()
 {
     const QString path = ui->m_EHexFile->text();
     if (!QFileInfo::exists(path)) {
-        ShowMsgBox(tr("文件不存在！"), MsgKind_Warn, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("文件不存在！"), MsgKind_Warn, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return false;
     }
     QFile file(path);
     if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
-        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         g_HexFilePath.clear();
         return false;
     }
@@ -81,19 +78,19 @@ bool UpgradeDlg::ParseFirmwareFile()
         FirmwareFile::Commit(images);
         return true;
     case FirmwareFile::Result::TooShort:
-        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         g_HexFilePath.clear();
         return false;
     case FirmwareFile::Result::TooLarge:
-        ShowMsgBox(tr("固件文件过大！"), MsgKind_Error, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("固件文件过大！"), MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return false;
     case FirmwareFile::Result::NoSection:
         FirmwareFile::ResetTransferState();
-        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return false;
     case FirmwareFile::Result::ImageTooShort:
         FirmwareFile::ResetTransferState();
-        ShowMsgBox(tr("固件文件中的映像不完整！"), MsgKind_Error, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("固件文件中的映像不完整！"), MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return false;
     }
     return false;
@@ -111,12 +108,12 @@ void UpgradeDlg::on_m_bBrowse_clicked()
     const QString path = ChooseFile(choice);
     if (path.isEmpty()) {
         if (g_HexFilePath.isEmpty())
-            ShowMsgBox(tr("请选择固件文件"), MsgKind_Warn, MsgBtn_OK, kMsgMs);
+            ShowMsgBox(tr("请选择固件文件"), MsgKind_Warn, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return;
     }
     // Refused like a file that cannot be read; the last file stays chosen.
     if (!IsRegularFile(path)) {
-        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("更新固件错误!"), MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return;
     }
     m_HexFile = path;
@@ -131,7 +128,7 @@ void UpgradeDlg::on_m_bBrowse_clicked()
 void UpgradeDlg::on_QButton_Upgrade_clicked()
 {
     if (ui->m_EHexFile->text().isEmpty()) {
-        ShowMsgBox(tr("请选择固件文件"), MsgKind_Warn, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("请选择固件文件"), MsgKind_Warn, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return;
     }
     // Refused files and a missing device leave the normal link as it was.
@@ -139,7 +136,7 @@ void UpgradeDlg::on_QButton_Upgrade_clicked()
         return;
     const QStringList paths = ListHidDevices();
     if (paths.isEmpty()) {
-        ShowMsgBox(tr("没有连接可以打开！"), MsgKind_Warn, MsgBtn_OK, kMsgMs);
+        ShowMsgBox(tr("没有连接可以打开！"), MsgKind_Warn, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return;
     }
     if (paths.size() == 1) {

@@ -10,14 +10,13 @@
 namespace ImageEdit {
 
 namespace {
-bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
 constexpr int kVolumeFirst = LAMP_VOLUME_FIRST;
 }
 
 OutputData Output(int ch)
 {
     SharedStateLock lock;
-    if (!validChannel(ch))
+    if (!IsOutputChannel(ch))
         return OutputData {};
     return g_CurGroup.output[ch];
 }
@@ -31,7 +30,7 @@ SysData System()
 QVector<int> LinkedOutputs(int ch)
 {
     QVector<int> outputs;
-    if (!validChannel(ch))
+    if (!IsOutputChannel(ch))
         return outputs;
     outputs.append(ch);
     for (int i = 0; i < OUTPUT_COUNT; ++i) {
@@ -54,7 +53,7 @@ void EditLinkedOutputs(int ch, const std::function<void(OutputData &)> &edit, bo
 
 void EditOutput(int ch, const std::function<void(OutputData &)> &edit)
 {
-    if (!validChannel(ch))
+    if (!IsOutputChannel(ch))
         return;
     SharedStateLock lock;
     edit(g_CurGroup.output[ch]);
@@ -166,7 +165,7 @@ bool OutputEQNotFlat(int ch)
 
 int EQMode(int ch)
 {
-    if (!validChannel(ch))
+    if (!IsOutputChannel(ch))
         return 0;
     SharedStateLock lock;
     return g_CurGroup.output[ch].eq_mode;
@@ -193,7 +192,7 @@ void CopyBandGainsToLinked(int ch)
 
 int SpeakerType(int ch)
 {
-    if (!validChannel(ch))
+    if (!IsOutputChannel(ch))
         return -1;
     SharedStateLock lock;
     return g_SysData.speaker_type[ch];
@@ -201,7 +200,7 @@ int SpeakerType(int ch)
 
 void ApplySpeakerType(int ch, int type)
 {
-    if (!validChannel(ch) || type < 0 || type > 255)
+    if (!IsOutputChannel(ch) || type < 0 || type > 255)
         return;
     SharedStateLock lock;
     g_SysData.speaker_type[ch] = static_cast<uint8_t>(type);
@@ -232,7 +231,7 @@ bool CopyLRPairs(int direction)
             continue;
         const int source = direction == 0 ? pair.left : pair.right;
         const int target = direction == 0 ? pair.right : pair.left;
-        if (!validChannel(source) || !validChannel(target))
+        if (!IsOutputChannel(source) || !IsOutputChannel(target))
             continue;
         g_EQLinkGroup[target] = source;
         CopyOutChannel(source, target);
@@ -243,7 +242,7 @@ bool CopyLRPairs(int direction)
 
 int MixLevel(int ch, int slot)
 {
-    if (!validChannel(ch) || slot < 0 || slot >= MIX_COUNT)
+    if (!IsOutputChannel(ch) || slot < 0 || slot >= MIX_COUNT)
         return 0;
     SharedStateLock lock;
     return g_CurGroup.output[ch].mix[slot];
@@ -251,7 +250,7 @@ int MixLevel(int ch, int slot)
 
 bool SetMixLevel(int ch, int slot, int level)
 {
-    if (!validChannel(ch) || slot < 0 || slot >= MIX_COUNT)
+    if (!IsOutputChannel(ch) || slot < 0 || slot >= MIX_COUNT)
         return false;
     SharedStateLock lock;
     uint8_t &stored = g_CurGroup.output[ch].mix[slot];
@@ -265,9 +264,8 @@ bool SetMixLevel(int ch, int slot, int level)
 
 QVector<int> ShiftDelayGroup(int ch, int change)
 {
-    constexpr int kDelayMax = DELAY_RANGE.max;
-    QVector<int> shifted;
-    if (!validChannel(ch) || g_DelayLinkGroup[ch] == 0 || change == 0)
+        QVector<int> shifted;
+    if (!IsOutputChannel(ch) || g_DelayLinkGroup[ch] == 0 || change == 0)
         return shifted;
     const int group = g_DelayLinkGroup[ch];
     SharedStateLock lock;
@@ -275,7 +273,7 @@ QVector<int> ShiftDelayGroup(int ch, int change)
         if (i == ch || g_DelayLinkGroup[i] != group)
             continue;
         OutputData &out = g_CurGroup.output[i];
-        out.delay = static_cast<uint16_t>(qBound(0, out.delay + change, kDelayMax));
+        out.delay = static_cast<uint16_t>(qBound(0, out.delay + change, DELAY_RANGE.max));
         shifted.append(i);
     }
     return shifted;

@@ -16,7 +16,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kMsgCloseMs = 2200;
 const QColor kSlotText(QStringLiteral("#e2dadb"));
 const QColor kSlotTextSelected(QStringLiteral("#fff"));
 } // namespace
@@ -124,7 +123,7 @@ void MCUPreset_Load_Save_Dlg::SetCurPresetBtnChecked(int index)
 void MCUPreset_Load_Save_Dlg::OnClickPresetBtn()
 {
     if (!g_USBLinked.load()) {
-        ShowMsgBox(tr("未连接设备！"), MsgKind_Warn, MsgBtn_OK, kMsgCloseMs);
+        ShowMsgBox(tr("未连接设备！"), MsgKind_Warn, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return;
     }
     const int index = mPresetBtns.indexOf(qobject_cast<myPushButton *>(sender()));
@@ -184,7 +183,7 @@ void MCUPreset_Load_Save_Dlg::DeleteMCUPreset(int slot)
     if (ShowMsgBox(question, MsgKind_Warn, MsgBtn_OKCancel, 0) != 1)
         return;
     if (!g_USBLinked.load()) {
-        ShowMsgBox(tr("未找到设备！"), MsgKind_Warn, MsgBtn_OK, kMsgCloseMs);
+        ShowMsgBox(tr("未找到设备！"), MsgKind_Warn, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return;
     }
     const bool wasCurrent = PresetEdit::ClearSlotName(slot);

@@ -19,16 +19,15 @@
 #include <QMenu>
 
 namespace {
-constexpr int kMsgCloseMs = 2200;
 
 void showError(const QString &text)
 {
-    ShowMsgBox(text, MsgKind_Error, MsgBtn_OK, kMsgCloseMs);
+    ShowMsgBox(text, MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
 }
 
 void showTips(const QString &text)
 {
-    ShowMsgBox(text, MsgKind_Info, MsgBtn_OK, kMsgCloseMs);
+    ShowMsgBox(text, MsgKind_Info, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
 }
 
 const QString &extensionOf(bool complete)

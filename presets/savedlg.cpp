@@ -10,9 +10,6 @@
 
 uint8_t g_EnteredPresetName[PresetEdit::kNameBufSize] = {};
 
-namespace {
-constexpr int kMsgCloseMs = 2200;
-} // namespace
 
 SaveDlg::SaveDlg(QWidget *parent)
     : QDialog(parent)
@@ -61,11 +58,11 @@ void SaveDlg::on_QB_next_clicked()
 {
     mName = ui->QEdit_Name->text().trimmed();
     if (mName.isEmpty()) {
-        ShowMsgBox(tr("名称不能为空！"), MsgKind_Warn, MsgBtn_OK, kMsgCloseMs);
+        ShowMsgBox(tr("名称不能为空！"), MsgKind_Warn, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return;
     }
     if (!QStringToGBKBuf(g_EnteredPresetName, PresetEdit::kNameBufSize, mName)) {
-        ShowMsgBox(tr("字符长度错误！"), MsgKind_Error, MsgBtn_OK, kMsgCloseMs);
+        ShowMsgBox(tr("字符长度错误！"), MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
         return;
     }
     accept();

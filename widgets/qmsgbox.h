@@ -81,3 +81,6 @@ private:
 // already translated by the caller. autoCloseMs 0 keeps the box open.
 int ShowMsgBox(const QString &text, int kind = MsgKind_Warn, int buttons = MsgBtn_OK,
                int autoCloseMs = 0);
+
+// How long a notice stays before it closes by itself.
+constexpr int MSG_AUTO_CLOSE_MS = 2200;

@@ -42,7 +42,6 @@ const char *const kTypeNames[SPK_NAMED_COUNT] = {
     QT_TRANSLATE_NOOP("DelayArrowWidget", "后中置"),
 };
 
-bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
 }
 
 DelayArrowWidget::DelayArrowWidget(QWidget *parent)
@@ -61,7 +60,7 @@ DelayArrowWidget::DelayArrowWidget(QWidget *parent)
 void DelayArrowWidget::SetChannel(int channel)
 {
     m_channel = channel;
-    if (validChannel(channel)) {
+    if (IsOutputChannel(channel)) {
         m_ms = QString::number(DelayToUnit(channel, DELAY_UNIT_MS), 'f', 3);
         m_cm = QString::number(DelayToUnit(channel, DELAY_UNIT_CM), 'g', 6);
         m_inch = QString::number(DelayToUnit(channel, DELAY_UNIT_INCH), 'g', 6);
@@ -75,7 +74,7 @@ void DelayArrowWidget::SetChannel(int channel)
 
 QString DelayArrowWidget::typeName() const
 {
-    if (!validChannel(m_channel))
+    if (!IsOutputChannel(m_channel))
         return QString();
     const int type = ImageEdit::System().speaker_type[m_channel];
     return type < SPK_NAMED_COUNT ? m_typeNames[type] : QString();

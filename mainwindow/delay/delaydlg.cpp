@@ -13,10 +13,8 @@
 DelayDlg *g_DelayDlg = nullptr;
 
 namespace {
-constexpr int kDelayMax = DELAY_RANGE.max;
 constexpr int kGainMax = CH_GAIN_RANGE.max;
 
-bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
 
 int unitIndex(int unit)
 {
@@ -71,7 +69,7 @@ DelayDlg::DelayDlg(QWidget *parent)
     connect(ui->QSlider_CH_Gain, &PixmapSlider::valueChanged, this, &DelayDlg::SLOT_CHGain_SliderChanged);
 
     ui->QSP_CH_Delay->setValueType(g_DelayUnit);
-    ui->QSP_CH_Delay->setSpinRange(0, kDelayMax);
+    ui->QSP_CH_Delay->setSpinRange(0, DELAY_RANGE.max);
     connect(ui->QSP_CH_Delay, &NumSpin::spinValue_Changed, this, &DelayDlg::SLOT_DelaySpinChanged);
 
     ui->QWidget_Title_Label->hide();
@@ -95,7 +93,7 @@ DelayDlg::DelayDlg(QWidget *parent)
         m_spareSpins.append(spin);
         m_positionButtons.append(button);
         spin->setValueType(g_DelayUnit);
-        spin->setSpinRange(0, kDelayMax);
+        spin->setSpinRange(0, DELAY_RANGE.max);
         spin->hide();
         connect(button, &QPushButton::clicked, this, &DelayDlg::DelayBtnClicked);
     }
@@ -139,7 +137,7 @@ myPushButton *DelayDlg::positionButton(int type) const
 
 int DelayDlg::shownChannel() const
 {
-    return validChannel(m_selectedChannel) && validChannel(g_CurChannel) ? g_CurChannel : -1;
+    return IsOutputChannel(m_selectedChannel) && IsOutputChannel(g_CurChannel) ? g_CurChannel : -1;
 }
 
 void DelayDlg::SetLanguagePics()
@@ -201,7 +199,7 @@ void DelayDlg::SelectChannel(int channel)
 {
     m_selectedChannel = channel;
     for (myPushButton *button : qAsConst(m_positionButtons))
-        button->setSelected(validChannel(channel) && button->route == channel, true);
+        button->setSelected(IsOutputChannel(channel) && button->route == channel, true);
     HighlightLinkGroup();
 }
 
@@ -334,7 +332,7 @@ void DelayDlg::On_DelayUint_CurChanged(int index)
 void DelayDlg::DelayBtnClicked()
 {
     const auto *button = qobject_cast<const myPushButton *>(sender());
-    if (!button || !validChannel(button->route))
+    if (!button || !IsOutputChannel(button->route))
         return;
     emit positionClicked(button->route);
 }

@@ -5,11 +5,6 @@
 #include "imageedit.h"
 #include "valueranges.h"
 
-namespace {
-constexpr int kDelayMax = DELAY_RANGE.max;
-bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
-}
-
 DelayForm::DelayForm(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::DelayForm)
@@ -18,12 +13,12 @@ DelayForm::DelayForm(QWidget *parent)
 {
     ui->setupUi(this);
 
-    ui->QSP_Delay->setSpinRange(0, kDelayMax);
+    ui->QSP_Delay->setSpinRange(0, DELAY_RANGE.max);
     ui->QSP_Delay->setValueType(g_DelayUnit);
 
     // The theme has none of these pictures: the slider then has no size
     // and the buttons show their plain face; stepping still works.
-    ui->QSlider_Delay->setRange(0, kDelayMax);
+    ui->QSlider_Delay->setRange(0, DELAY_RANGE.max);
     ui->QSlider_Delay->setGroovePixmaps(m_sliderDir + QStringLiteral("HLP_Slider_Normal"),
                                         m_sliderDir + QStringLiteral("HLP_Slider_Active"));
     ui->QSlider_Delay->setHandlePixmaps(g_ThemePath + QStringLiteral("Output/Out_Gain_Thumb"),
@@ -62,7 +57,7 @@ DelayForm::~DelayForm()
 
 void DelayForm::RefreshFromData()
 {
-    if (validChannel(g_CurChannel)) {
+    if (IsOutputChannel(g_CurChannel)) {
         const int delay = ImageEdit::Output(g_CurChannel).delay;
         ui->QSP_Delay->setSpinValue(delay);
         ui->QSlider_Delay->setValue(delay, false);
@@ -105,7 +100,7 @@ void DelayForm::setDelay(int mDelay)
 
 void DelayForm::SLOT_SpinDelayChanged(int mDelay)
 {
-    if (!validChannel(g_CurChannel) || ImageEdit::Output(g_CurChannel).delay == mDelay)
+    if (!IsOutputChannel(g_CurChannel) || ImageEdit::Output(g_CurChannel).delay == mDelay)
         return;
     setDelay(mDelay);
     ui->QSlider_Delay->setValue(mDelay, false);
@@ -113,7 +108,7 @@ void DelayForm::SLOT_SpinDelayChanged(int mDelay)
 
 void DelayForm::SLOT_SliderDelayChanged(int mDelay)
 {
-    if (!validChannel(g_CurChannel) || ImageEdit::Output(g_CurChannel).delay == mDelay)
+    if (!IsOutputChannel(g_CurChannel) || ImageEdit::Output(g_CurChannel).delay == mDelay)
         return;
     setDelay(mDelay);
     ui->QSP_Delay->setSpinValue(mDelay);

@@ -12,7 +12,6 @@ const char *const kColours[DelayLinkButton::kGroupCount] = {
     "#ffffff", "#57ee23", "#cef533", "#3adbe7", "#d667ff", "#fabd2a", "#3eb9ff",
 };
 
-bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
 }
 
 DelayLinkButton::DelayLinkButton(QWidget *parent)
@@ -58,7 +57,7 @@ void DelayLinkButton::RebuildMenu()
 
 void DelayLinkButton::SetLinkStyle()
 {
-    const int group = validChannel(m_channel) ? g_DelayLinkGroup[m_channel] : 0;
+    const int group = IsOutputChannel(m_channel) ? g_DelayLinkGroup[m_channel] : 0;
     const QString c = GroupColour(group);
     setStyleSheet(QStringLiteral("QPushButton#QBtn_CH_DelayBTN:checked{border:1px solid ") + c
                   + QStringLiteral(";color:") + c + QStringLiteral(";}"));
@@ -76,7 +75,7 @@ void DelayLinkButton::slotTimerTimeOut()
 
 void DelayLinkButton::SLOT_Link_Changed(QAction *mAct)
 {
-    if (!mAct || !validChannel(m_channel))
+    if (!mAct || !IsOutputChannel(m_channel))
         return;
     g_DelayLinkGroup[m_channel] = qBound(0, mAct->data().toInt(), kGroupCount - 1);
     SetLinkStyle();

@@ -7,11 +7,6 @@
 #include "imageedit.h"
 #include "valueranges.h"
 
-namespace {
-constexpr int kDelayMax = DELAY_RANGE.max;
-bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
-}
-
 SingleDelayForm::SingleDelayForm(QWidget *parent)
     : QWidget(parent)
     , m_picDir(g_ThemePath + QStringLiteral("Delay_Uint/"))
@@ -30,7 +25,7 @@ SingleDelayForm::SingleDelayForm(QWidget *parent)
         { ui->QSpin_DelayCM, NumType_DelayCM, &SingleDelayForm::SLOT_SpinCMDelayChanged },
     };
     for (const auto &box : boxes) {
-        box.spin->setSpinRange(0, kDelayMax);
+        box.spin->setSpinRange(0, DELAY_RANGE.max);
         box.spin->setValueType(box.kind);
         connect(box.spin, &NumSpin::spinValue_Changed, this, box.slot);
     }
@@ -38,7 +33,7 @@ SingleDelayForm::SingleDelayForm(QWidget *parent)
     connect(ui->QBtn_Delay_Add, &CustomButton::mouseClicked, this, &SingleDelayForm::SLOT_DelayAdd);
     connect(ui->QBtn_Delay_Redu, &CustomButton::mouseClicked, this, &SingleDelayForm::SLOT_DelayRedu);
 
-    ui->QSlider_Delay->setRange(0, kDelayMax);
+    ui->QSlider_Delay->setRange(0, DELAY_RANGE.max);
     ui->QSlider_Delay->setGroovePixmaps(m_picDir + QStringLiteral("Delay_SL_Focus"),
                                         m_picDir + QStringLiteral("Delay_SL_Normal"));
     ui->QSlider_Delay->setHandlePixmaps(m_picDir + QStringLiteral("Delay_Thumb"),
@@ -64,7 +59,7 @@ void SingleDelayForm::SetChannel(int channel)
 
 void SingleDelayForm::RefreshFromData()
 {
-    if (!validChannel(m_channel))
+    if (!IsOutputChannel(m_channel))
         return;
     const int delay = ImageEdit::Output(m_channel).delay;
     ui->QSpin_DelayCM->setSpinValue(delay);
@@ -75,12 +70,12 @@ void SingleDelayForm::RefreshFromData()
 
 void SingleDelayForm::Click_CH_DelayBTN()
 {
-    ui->QBtn_CH_DelayBTN->setChecked(validChannel(m_channel) && g_DelayLinkGroup[m_channel] != 0);
+    ui->QBtn_CH_DelayBTN->setChecked(IsOutputChannel(m_channel) && g_DelayLinkGroup[m_channel] != 0);
 }
 
 void SingleDelayForm::edit(int nDelay, const QObject *source)
 {
-    if (!validChannel(m_channel))
+    if (!IsOutputChannel(m_channel))
         return;
     const int old = ImageEdit::Output(m_channel).delay;
     // An unchanged value (a box left as it was) moves nobody.

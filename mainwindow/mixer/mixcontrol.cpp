@@ -17,7 +17,6 @@ QString mixPicture(const char *name)
     return g_ThemePath + QStringLiteral("MixInput/") + QLatin1String(name);
 }
 
-bool validChannel(int ch) { return ch >= 0 && ch < OUTPUT_COUNT; }
 }
 
 MixControl::MixControl(QWidget *parent)
@@ -80,7 +79,7 @@ int MixControl::UsableWith(int index, int source)
 
 int MixControl::RememberedLevel(int ch) const
 {
-    return validChannel(ch) ? m_remembered[ch] : 0;
+    return IsOutputChannel(ch) ? m_remembered[ch] : 0;
 }
 
 void MixControl::setLabelText()
@@ -169,7 +168,7 @@ void MixControl::On_SliderMix_Changed(int nPos)
 void MixControl::on_QBtn_switchOnOff_clicked(bool checked)
 {
     const int ch = g_CurChannel;
-    if (!validChannel(ch))
+    if (!IsOutputChannel(ch))
         return;
     int &remembered = m_remembered[ch];
     if (checked) {
