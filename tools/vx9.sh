@@ -114,8 +114,10 @@ start_build() {   # kind
     mkdir -p "$dir"
     (
         renice -n 19 -p "$BASHPID" >/dev/null
-        # clang: a third faster than gcc on the suites' sanitized code.
-        CC=clang CXX=clang++ configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind"
+        # clang: a third faster than gcc on the suites' sanitized code. The
+        # libraries build as unity builds here (a quarter less compiling);
+        # the plain tree keeps one file per unit, so both forms are tested.
+        CC=clang CXX=clang++ configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind" -DVX9_UNITY=ON
     ) >"$dir/build.log" 2>&1 &
     build_pid=$!
 }
