@@ -381,21 +381,18 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     }
     QVERIFY(LinkAndRead());
     Images images;
-    // Long enough that the fault, raised from the UI thread at the 8th step,
-    // still lands mid-transfer on a loaded machine.
+    // A panel image of many chunks: the faults below land mid-transfer.
     const QString file = WriteFile(buildFile(QStringLiteral("PM"), false, &images, 48 * 400));
     std::function<void()> onOpen;
-    QMetaObject::Connection hook;
     if (fault == "leave" || fault == "silent") {
-        // Some chunks into the panel image.
-        hook = connect(m_window->Link(), &LinkSession::submitHexPersent, this, [this, fault](int n) {
-            if (n != 8)
-                return;
-            if (fault == "leave")
-                m_device->LeaveBus();
-            else
-                m_device->SetFault(SimFault::NoAnswer, 1, 1);
-        });
+        // Some chunks into the panel image, counted by the device itself: a
+        // fault raised from the UI thread on a progress step may come after
+        // a quick transfer has ended.
+        const int at = m_device->FramesSeen() + 24;
+        if (fault == "leave")
+            m_device->LeaveAfterFrame(at);
+        else
+            m_device->SetFault(SimFault::NoAnswer, at, 1);
     } else if (fault == "checksum") {
         onOpen = [] {
             SharedStateLock lock;
@@ -403,7 +400,6 @@ void TstUpgrade::failedUpdateCanBeRepeated()
         };
     }
     QVERIFY(RunUpdate(file, 60000, onOpen));
-    disconnect(hook);
     QVERIFY2(m_messages->Texts() == QStringList { kFailed }, qPrintable(m_messages->Texts().join(',')));
     QCOMPARE(m_messages->shown.first().autoCloseMs, 0);
     QVERIFY(WaitForIdleWindow());
@@ -412,6 +408,7 @@ void TstUpgrade::failedUpdateCanBeRepeated()
 
     // The next update succeeds.
     m_device->SetFault(SimFault::None);
+    m_device->LeaveAfterFrame(0);
     if (fault == "reopen")
         SetLoaderWait(1300);
     if (fault == "leave")

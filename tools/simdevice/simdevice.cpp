@@ -267,6 +267,18 @@ void SimDevice::SetFault(SimFault fault, int fromFrame, int count)
     d->faultHits = 0;
 }
 
+void SimDevice::LeaveAfterFrame(int n)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->cfg.leaveAfterFrames = std::max(0, n);
+}
+
+int SimDevice::FramesSeen() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->framesSeen;
+}
+
 SimDeviceState SimDevice::State() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);

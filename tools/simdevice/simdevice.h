@@ -85,6 +85,11 @@ public:
 
     void SetLatency(int ms);
     void SetFault(SimFault fault, int fromFrame = 1, int count = 0);
+    // Leaves the bus for good once frame n (counted since the start) is
+    // answered; 0 never. JoinBus brings it back; clear this first.
+    void LeaveAfterFrame(int n);
+    // Frames received since the start, for a fault at a frame to come.
+    int FramesSeen() const;
 
     SimDeviceState State() const;
     void SetState(const SimDeviceState &state);   // the settings part only
