@@ -264,7 +264,7 @@ bool SetMixLevel(int ch, int slot, int level)
 
 QVector<int> ShiftDelayGroup(int ch, int change)
 {
-        QVector<int> shifted;
+    QVector<int> shifted;
     if (!IsOutputChannel(ch) || g_DelayLinkGroup[ch] == 0 || change == 0)
         return shifted;
     const int group = g_DelayLinkGroup[ch];
