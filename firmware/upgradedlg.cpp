@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-
 UpgradeDlg::UpgradeDlg(DeviceLink *link, QWidget *parent) : QDialog(parent), ui(new Ui::UpgradeDlg), m_link(link)
 {
     ui->setupUi(this);

@@ -19,7 +19,6 @@
 #include <QMenu>
 
 namespace {
-
 void showError(const QString &text)
 {
     ShowMsgBox(text, MsgKind_Error, MsgBtn_OK, MSG_AUTO_CLOSE_MS);

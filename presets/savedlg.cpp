@@ -10,7 +10,6 @@
 
 uint8_t g_EnteredPresetName[PresetEdit::kNameBufSize] = {};
 
-
 SaveDlg::SaveDlg(QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::SaveDlg)

@@ -41,7 +41,6 @@ const char *const kTypeNames[SPK_NAMED_COUNT] = {
     QT_TRANSLATE_NOOP("DelayArrowWidget", "右环绕"),
     QT_TRANSLATE_NOOP("DelayArrowWidget", "后中置"),
 };
-
 }
 
 DelayArrowWidget::DelayArrowWidget(QWidget *parent)

@@ -15,7 +15,6 @@ DelayDlg *g_DelayDlg = nullptr;
 namespace {
 constexpr int kGainMax = CH_GAIN_RANGE.max;
 
-
 int unitIndex(int unit)
 {
     switch (unit) {

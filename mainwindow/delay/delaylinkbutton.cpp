@@ -11,7 +11,6 @@ namespace {
 const char *const kColours[DelayLinkButton::kGroupCount] = {
     "#ffffff", "#57ee23", "#cef533", "#3adbe7", "#d667ff", "#fabd2a", "#3eb9ff",
 };
-
 }
 
 DelayLinkButton::DelayLinkButton(QWidget *parent)

@@ -16,7 +16,6 @@ QString mixPicture(const char *name)
 {
     return g_ThemePath + QStringLiteral("MixInput/") + QLatin1String(name);
 }
-
 }
 
 MixControl::MixControl(QWidget *parent)
