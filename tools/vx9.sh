@@ -117,7 +117,9 @@ start_build() {   # kind
         # clang: a third faster than gcc on the suites' sanitized code. The
         # libraries build as unity builds here (a quarter less compiling);
         # the plain tree keeps one file per unit, so both forms are tested.
-        CC=clang CXX=clang++ configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind" -DVX9_UNITY=ON
+        # The picture generator, never sanitized, is the plain tree's.
+        CC=clang CXX=clang++ configure_and_build "$dir" vx9_sanitize_tests -DVX9_SANITIZE="$kind" -DVX9_UNITY=ON \
+            -DVX9_PICGEN="$build/tools/picgen/vx9_picgen"
     ) >"$dir/build.log" 2>&1 &
     build_pid=$!
 }
