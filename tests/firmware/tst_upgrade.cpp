@@ -385,14 +385,17 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     const QString file = WriteFile(buildFile(QStringLiteral("PM"), false, &images, 48 * 400));
     std::function<void()> onOpen;
     if (fault == "leave" || fault == "silent") {
-        // Some chunks into the panel image, counted by the device itself: a
-        // fault raised from the UI thread on a progress step may come after
-        // a quick transfer has ended.
-        const int at = m_device->FramesSeen() + 24;
-        if (fault == "leave")
-            m_device->LeaveAfterFrame(at);
-        else
-            m_device->SetFault(SimFault::NoAnswer, at, 1);
+        // Some chunks into the panel image, counted by the device itself from
+        // the update's start: until then the window polls the meters, as
+        // many times as a busy machine takes to get there, and a fault
+        // raised on a progress step may come after a quick transfer ended.
+        onOpen = [this, fault] {
+            const int at = m_device->FramesSeen() + 24;
+            if (fault == "leave")
+                m_device->LeaveAfterFrame(at);
+            else
+                m_device->SetFault(SimFault::NoAnswer, at, 1);
+        };
     } else if (fault == "checksum") {
         onOpen = [] {
             SharedStateLock lock;
