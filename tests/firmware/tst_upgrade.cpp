@@ -134,6 +134,7 @@ private slots:
 
     void updateEndsWithTheNewImages_data();
     void updateEndsWithTheNewImages();
+    void totalOnAChunkBoundaryIsTheAnswerCount();
     void failedUpdateCanBeRepeated_data();
     void failedUpdateCanBeRepeated();
     void laterUpdateSendsWhatAFreshStartSends_data();
@@ -354,6 +355,33 @@ void TstUpgrade::updateEndsWithTheNewImages()
     // Linked again, with the device's settings read.
     QVERIFY(WindowLink::WaitLinkedAndRead(m_window));
     QCOMPARE(m_messages->Texts(), QStringList { kDone });
+}
+
+// A long file whose size lands on a chunk boundary: the step total is the
+// number of commands the transfer has answered, so the count of the last
+// answer is the total itself.
+void TstUpgrade::totalOnAChunkBoundaryIsTheAnswerCount()
+{
+    QVERIFY(LinkAndRead());
+    const Long l = OnChunkBoundary();
+    const QString file = WriteFile(l.Build());
+    QObject watcher;
+    QList<int> counts;
+    connect(m_window->Link(), &LinkSession::submitHexPersent, &watcher, [&counts](int n) { counts << n; });
+    m_device->ClearLog();
+
+    QVERIFY(RunUpdate(file));
+    QCOMPARE(m_messages->Texts(), QStringList { kDone });
+    QVERIFY(m_device->State().mcuImage == l.mcu);
+    int commands = 0;
+    for (const SimFrameRecord &r : m_device->ReceivedFrames())
+        commands += QByteArray("6:123789;").contains(commandOf(r));
+    QCOMPARE(commands, CommandsOf(l));
+    QCOMPARE(g_UpgradeSteps, commands);
+    // The answer to '9' gives its count, then the total.
+    QVERIFY(counts.size() >= 2);
+    QCOMPARE(counts.at(counts.size() - 2), commands);
+    QVERIFY(WaitForIdleWindow());
 }
 
 void TstUpgrade::failedUpdateCanBeRepeated_data()

@@ -1,11 +1,13 @@
 // The hidraw backend on emulated nodes (run through umockdev-wrapper): the
 // enumeration by the USB device's ids, the exclusive open, reports byte for
 // byte, time limits, Close() from another thread, a write the kernel keeps,
-// empty reads, the device leaving, and the udev monitor.
+// empty reads, the device leaving, a new device at the node it left, and the
+// udev monitor.
 
 #include "hidrawbed.h"
 
 #include "hidtransport.h"
+#include "linksession.h"
 #include "simbus.h"
 
 #include "globals.h"
@@ -304,6 +306,32 @@ private slots:
         QCOMPARE(h->WriteReport(rep, 1000), HidIo::Error);
         QVERIFY(!HidOpenExclusive(m_node));
         QVERIFY(ListHidDevices().isEmpty());
+    }
+
+    // The kernel gives the node of a device that left to the next one, as
+    // to a device back from its restart into the loader. A removal notice
+    // of the first, handled once the second is open at the node, must leave
+    // the second linked; while the first is still the one open, the same
+    // notice is of the device in use.
+    void removalNoticeAfterANewDeviceTookTheNode_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("the new device open: kept") << true;
+        QTest::newRow("the device that left still open: unlinked") << false;
+    }
+    void removalNoticeAfterANewDeviceTookTheNode()
+    {
+        QFETCH(bool, reopened);
+        QVERIFY(AutoConnectUSB());
+        g_USBLinked = 1;   // as the link's start sets it
+        m_bed->Unplug();
+        QCOMPARE(m_bed->PlugAtLastNode(), m_node);
+        if (reopened)
+            QVERIFY(ReopenHidDevice());
+        const DeviceChangeAction action = DecideDeviceChange(CurrentDeviceChange(m_node, false));
+        const DeviceChangeAction expected = reopened ? DeviceChangeAction::Nothing : DeviceChangeAction::Unlink;
+        QVERIFY2(action == expected, reopened ? "the notice would close the device open now"
+                                              : "the notice leaves the device that left linked");
     }
 
     void arrivalAndRemovalComeAsOneNoticeEach()
