@@ -203,7 +203,7 @@ void TstUpgrade::init()
     g_CurUpgradeCmd = 0;
     SetTimings(m_timings);
     m_device = std::make_unique<SimDevice>(m_config);
-    QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
+    QVERIFY(BusNotice::StartDevice(*m_device, m_bus.path()));
     m_device->SetState(DistinctDeviceState());
     m_messages = std::make_unique<MessageLog>();
     QSettings(g_SettingsOrg, g_AppPCFile).clear();
@@ -220,7 +220,7 @@ void TstUpgrade::cleanup()
     delete m_window;
     m_window = nullptr;
     m_messages.reset();
-    QVERIFY(WindowLink::StopDevice(*m_device));
+    QVERIFY(BusNotice::StopDevice(*m_device));
     m_device.reset();
     QCOMPARE(g_USBLinked.load(), uint8_t(0));
 }
@@ -398,13 +398,13 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     QFETCH(QString, fault);
     if (fault == "reopen") {
         // The loader comes back later than the program waits.
-        QVERIFY(WindowLink::StopDevice(*m_device));
+        QVERIFY(BusNotice::StopDevice(*m_device));
         SimDeviceConfig slow = m_config;
         // Another name: a late removal notice of the first never matches it.
         slow.name = QStringLiteral("slow0");
         slow.loaderRestartMs = 1000;
         m_device = std::make_unique<SimDevice>(slow);
-        QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
+        QVERIFY(BusNotice::StartDevice(*m_device, m_bus.path()));
         m_device->SetState(DistinctDeviceState());
     }
     QVERIFY(LinkAndRead());
@@ -625,7 +625,7 @@ void TstUpgrade::refusalsInEnglish()
 
 void TstUpgrade::noDeviceToUpdate()
 {
-    QVERIFY(WindowLink::StopDevice(*m_device));
+    QVERIFY(BusNotice::StopDevice(*m_device));
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));
     UpgradeDlg dlg;
@@ -634,7 +634,7 @@ void TstUpgrade::noDeviceToUpdate()
     dlg.Form()->QButton_Upgrade->click();
     QCOMPARE(m_messages->Texts(), QStringList { QStringLiteral("没有连接可以打开！") });
     QCOMPARE(open.count(), 0);
-    QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
+    QVERIFY(BusNotice::StartDevice(*m_device, m_bus.path()));
 }
 
 void TstUpgrade::fileChoice()
@@ -733,7 +733,7 @@ void TstUpgrade::severalDevicesGiveAMenu()
     SimDeviceConfig second = m_config;
     second.name = QStringLiteral("sim1");
     SimDevice other(second);
-    QVERIFY(WindowLink::StartDevice(other, m_bus.path()));
+    QVERIFY(BusNotice::StartDevice(other, m_bus.path()));
     QVERIFY(LinkAndRead());
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));

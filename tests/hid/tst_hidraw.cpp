@@ -346,12 +346,14 @@ private slots:
         m_node = m_bed->Plug();
         QTRY_COMPARE_WITH_TIMEOUT(receiver.changes.size(), 2, 5000);
         QVERIFY(OpenArrivedDevice(m_node));
+        const QString second = m_node;
         m_bed->Unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(receiver.changes.size() >= 3, 5000);
-        // Each event after the ones before it: a second notice for any of
-        // them would have come by now.
-        QTest::qWait(50);
-        const QList<QPair<QString, bool>> expected { { first, false }, { m_node, true }, { m_node, false } };
+        // The notices come in order: a second one for any change above would
+        // come ahead of the next plug's.
+        m_node = m_bed->Plug();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.changes.size() >= 4, 5000);
+        const QList<QPair<QString, bool>> expected { { first, false }, { second, true }, { second, false },
+                                                     { m_node, true } };
         QCOMPARE(receiver.changes, expected);
     }
 };
