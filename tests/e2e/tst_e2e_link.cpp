@@ -610,7 +610,11 @@ void TestE2ELink::timeouts()
     while (framesSeen() < expectedFrames && waited.elapsed() < 5000)
         QTest::qWait(1);
     QCOMPARE(framesSeen(), expectedFrames);
-    const qint64 stalledAt = m_link->sinceLink.elapsed();
+    // On the device's and the link thread's own clocks: this thread may see
+    // either moment late on a busy machine.
+    const qint64 stalledAt = (scripted ? scripted->ReceivedAtMs(expectedFrames - 1)
+                                       : m_link->Device().ReceivedFrames().at(expectedFrames - 1).atMs)
+        - m_link->sinceLink.msecsSinceReference();
     QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 12000);
     // The program waits its limit per read and per cycle; the frame is seen
     // a moment after its cycle started.

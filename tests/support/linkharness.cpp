@@ -14,6 +14,12 @@ LinkHarness::LinkHarness(const SimDeviceConfig &config, QObject *parent)
     // The window's receivers, as counters.
     LinkSession *s = &m_session;
     connect(s, &LinkSession::USB_Closed, this, &LinkHarness::OnClosed);
+    connect(s, &LinkSession::aboutToRun, this, [this] {
+        connect(m_session.Thread(), &DataCommunication::USB_Closed, this, [this] {
+            qint64 none = -1;
+            closedAtMs.compare_exchange_strong(none, sinceLink.elapsed());
+        }, Qt::DirectConnection);
+    });
     connect(s, &LinkSession::reDataOver, this, [this] { ++reDataOverCount; });
     connect(s, &LinkSession::reLampDataOver, this, [this] { ++lampCount; });
     connect(s, &LinkSession::readOutAllData, this, [this] { ++readOutAllCount; });
@@ -71,8 +77,6 @@ void LinkHarness::Unlink()
 void LinkHarness::OnClosed()
 {
     ++closedCount;
-    if (closedAtMs < 0)
-        closedAtMs = sinceLink.elapsed();
     Unlink();
 }
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
 
 #include "datacommunication.h"
@@ -60,7 +61,9 @@ public:
 
     // What the window saw.
     int closedCount = 0;
-    qint64 closedAtMs = -1;      // since Link()
+    // Since Link(), when the link thread gave up: a busy UI thread hears of
+    // it later.
+    std::atomic<qint64> closedAtMs { -1 };
     int reDataOverCount = 0;
     int lampCount = 0;
     int readOutAllCount = 0;

@@ -5,6 +5,7 @@
 #include "protocol.h"
 #include "simbus.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QVector>
 
@@ -120,6 +121,12 @@ QList<QByteArray> ScriptedDevice::ReceivedFrames() const
     return copy;
 }
 
+qint64 ScriptedDevice::ReceivedAtMs(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_logAtMs.value(index, -1);
+}
+
 QByteArray ScriptedDevice::Answer(uint8_t reply, const QByteArray &request, const QByteArray &payload)
 {
     const auto b = [&](int i) { return uint8_t(request.at(i)); };
@@ -218,8 +225,11 @@ void ScriptedDevice::run()
         frame.truncate(expected);
         ++received;
         {
+            QElapsedTimer now;
+            now.start();
             std::lock_guard<std::mutex> lock(m_mutex);
             m_log.append(frame);
+            m_logAtMs.append(now.msecsSinceReference());
         }
         bool stopping = false;
         for (const Message &m : m_script(frame, received)) {

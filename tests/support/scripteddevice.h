@@ -58,6 +58,8 @@ public:
     void Stop();
     QString Path() const { return m_path; }
     QList<QByteArray> ReceivedFrames() const;
+    // When frame `index` was whole (QElapsedTimer::msecsSinceReference).
+    qint64 ReceivedAtMs(int index) const;
 
     // An answer frame: reply code, the request's slot, group, id and data id
     // echoed, the payload, XOR and tail.
@@ -82,6 +84,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     QList<QByteArray> m_log;
+    QList<qint64> m_logAtMs;
     // Guarded by m_mutex.
     std::condition_variable m_openCv;
     bool m_holdOpen = false;

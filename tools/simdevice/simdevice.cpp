@@ -2,6 +2,7 @@
 #include "simbus.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -538,7 +539,9 @@ void SimDevice::Impl::onReport(const uint8_t *data, int len)
         {
             std::lock_guard<std::mutex> lock(mutex);
             loader = state.inLoader;
-            log.append({ f.raw, f.valid, loader });
+            QElapsedTimer now;
+            now.start();
+            log.append({ f.raw, f.valid, loader, now.msecsSinceReference() });
             ++framesSeen;
             changed.notify_all();
         }

@@ -45,6 +45,7 @@ struct SimFrameRecord {
     QByteArray frame;   // as received, sync bytes to tail
     bool valid = false;
     bool inLoader = false;
+    qint64 atMs = 0;    // when it was whole: QElapsedTimer::msecsSinceReference, comparable across threads
 };
 
 // What tests look at after a run.
