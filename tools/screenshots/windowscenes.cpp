@@ -1,6 +1,7 @@
 #include "windowscenes.h"
 
 #include "deviceimage.h"
+#include "filechooser.h"
 #include "globals.h"
 #include "imageedit.h"
 #include "language.h"
@@ -10,18 +11,27 @@
 #include "msgpresenter.h"
 #include "nopowerfrom.h"
 #include "nvq370.h"
+#include "presetfile.h"
+#include "presetfilebtn.h"
+#include "qmsgbox.h"
 #include "requestflags.h"
 #include "sendqueue.h"
 #include "simdevice.h"
 #include "simhelpers.h"
+#include "ui_nvq370.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -249,6 +259,65 @@ QStringList RenderRangeWarningScene(const QString &dir, bool english)
     if (!warningShot.isNull())
         save(warningShot, "warning.png");
     save(window->grab().toImage(), "linked.png");
+
+    window->SLOT_USB_UnLink(false);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return files;
+}
+
+QStringList RenderPresetRefusalScene(const QString &dir, bool english)
+{
+    SimDevice *device = Device();
+    if (!device)
+        return {};
+    device->SetState(DistinctDeviceState());
+    device->SetLatency(0);
+    QStringList files;
+    const auto save = ShotSaver(dir, &files);
+
+    Switch(english ? 1 : 2);
+    auto window = StartWindow();
+    Spin(100);
+    if (!ConnectAndRead(window.get(), *device, "preset refusal scene"))
+        return {};
+    Spin(300);
+
+    // The device's current settings as a file, one band gain beyond what
+    // the screens set.
+    PresetFileBtn *menu = window->Form()->QB_File_Menu;
+    PresetImage image = PresetImage::Capture();
+    image.groups[0].output[1].bands[4].gain = 1300;
+    QByteArray bytes = QJsonDocument(menu->FileInfo().WriteSingleJson(image)).toJson(QJsonDocument::Compact);
+    ScramblePresetBytes(bytes);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("damaged.tqds"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+
+    const ScopedFileChooser chooser([&](const FileChoice &) { return path; });
+    int messages = 0;
+    QImage shot;
+    const ScopedMsgPresenter boxes([&](QDialog &dialog) {
+        if (!qobject_cast<QMsgBox *>(&dialog))
+            return int(QDialog::Accepted);
+        ++messages;
+        dialog.show();
+        QCoreApplication::processEvents();
+        shot = window->grab().toImage();
+        QPainter p(&shot);
+        const QPixmap box = dialog.grab();
+        p.drawPixmap((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2, box);
+        dialog.hide();
+        return int(QDialog::Accepted);
+    });
+    menu->Menu()->actions().value(0)->trigger();
+    if (messages != 1)
+        qWarning("preset refusal scene: %d messages for the damaged file", messages);
+    if (!shot.isNull())
+        save(shot, "message.png");
 
     window->SLOT_USB_UnLink(false);
     window.reset();
