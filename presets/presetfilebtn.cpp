@@ -48,9 +48,17 @@ QString shownNumber(int raw, const ValueUnit &unit)
     return (unit.zero != 0 && v > 0 ? QStringLiteral("+") : QString()) + digits;
 }
 
+// No break inside a range or before its unit: the message box wraps.
+const QChar kNoBreak(0x00A0);
+
 QString withUnit(const QString &text, const ValueUnit &unit)
 {
-    return *unit.name ? text + QLatin1Char(' ') + QLatin1String(unit.name) : text;
+    return *unit.name ? text + kNoBreak + QLatin1String(unit.name) : text;
+}
+
+QString rangeText(const QString &min, const QString &max)
+{
+    return min + kNoBreak + QChar(0x2026) + kNoBreak + max;
 }
 } // namespace
 
@@ -180,9 +188,9 @@ QString PresetFileBtn::RangeFaultText(const PresetRangeFault &fault)
     } else {
         const ValueUnit &unit = rule->unit;
         const ValueRange &r = fault.range.allowed;
-        const QString raw = QStringLiteral("%1 … %2").arg(r.min).arg(r.max);
+        const QString raw = rangeText(QString::number(r.min), QString::number(r.max));
         allowed = unit.Converts()
-            ? tr("%1，即 %2").arg(raw, withUnit(shownNumber(r.min, unit) + QStringLiteral(" … ") + shownNumber(r.max, unit), unit))
+            ? tr("%1，即 %2").arg(raw, withUnit(rangeText(shownNumber(r.min, unit), shownNumber(r.max, unit)), unit))
             : withUnit(raw, unit);
         if (fault.range.crossoverOrder)
             allowed = rule == &HighPassFreqRule() ? tr("%1，不高于低通频率").arg(allowed) : tr("%1，不低于高通频率").arg(allowed);

@@ -401,7 +401,9 @@ void TstE2EPresets::damagedFileThroughTheMenu()
     m_chosen = bad;
     FileMenuAction(single ? 0 : 2)->trigger();
     m_messages->onShow = nullptr;
-    QCOMPARE(m_messages->Texts(), QStringList { message });
+    // Ranges are kept on one line by no-break spaces.
+    QCOMPARE(m_messages->Texts().size(), 1);
+    QCOMPARE(m_messages->Texts().first().replace(QChar(0x00A0), QLatin1Char(' ')), message);
     QCOMPARE(Records(), records);
     const SysData sysAfter = ImageEdit::System();
     QVERIFY(std::memcmp(&sys, &sysAfter, sizeof sys) == 0);

@@ -722,8 +722,10 @@ void TstPresetMenu::ownFileLoadsBackAndIsJudgedElsewhere()
         }
         const QString first = language == 1 ? QString::fromLatin1(single ? "Preset error!" : "Load All Presets Error!")
                                              : QString::fromUtf8(single ? "场景文件错误！" : "加载整机场景错误！");
-        QCOMPARE(log.messages, QStringList{ MsgLog::format(first + '\n' + (language == 1 ? english : chinese),
-                                                            MsgKind_Error, MsgBtn_OK, 2200) });
+        // Ranges are kept on one line by no-break spaces.
+        QCOMPARE(log.messages.size(), 1);
+        QCOMPARE(QString(log.messages.first()).replace(QChar(0x00A0), QLatin1Char(' ')),
+                 MsgLog::format(first + '\n' + (language == 1 ? english : chinese), MsgKind_Error, MsgBtn_OK, 2200));
         QVERIFY(WholeImage::Take() == defaults);
         QCOMPARE(FlagsText(), QString());
     }
