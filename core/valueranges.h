@@ -1,10 +1,14 @@
 #pragma once
 
-// The values the screens let a user set, in one place: the screens, the EQ
-// graph and its conversions take their bounds, code lists and 0 dB points
+// The values the screens let a user set, in one place: the screens' spin
+// boxes, sliders and selectors, the EQ graph's axes and clamps and the
+// conversions behind them take their bounds, code lists and 0 dB points
 // from here, and a preset file is checked against the same rules before
 // anything of it is stored, so a damaged file cannot send the device what
-// no screen could.
+// no screen could. The factory defaults (deviceimage.cpp) and the flat gain
+// that the main window and the image edits write when bypassing bands keep
+// their own 600 and 60: they are values, not bounds. The firmware chunk
+// sizes are in firmwarestate.h.
 //
 // A file is judged by what it would change: a field that the image already
 // holds passes whatever its value, since loading it sends the device nothing
