@@ -614,9 +614,10 @@ void TstPresetMenu::refusedLoads()
     QCOMPARE(scans, QStringList{ "setUpMCUPreset()" });
 }
 
-// A device state that the program saves and the same file over the
-// defaults. Every state but the first holds a value no screen sets, or
-// one that a default image does not hold.
+// A device state saved by the program loads back onto that device, and the
+// same file over the defaults is judged by what it would change there. The
+// first state holds a source code that the boot selector does not offer but
+// the device has; the others hold values that no screen sets.
 void TstPresetMenu::ownFileLoadsBackAndIsJudgedElsewhere_data()
 {
     QTest::addColumn<QString>("state");
@@ -712,12 +713,13 @@ void TstPresetMenu::ownFileLoadsBackAndIsJudgedElsewhere()
     for (int language : { 2, 1 }) {
         SetLanguage::instance()->setLanguage(language);
         defaults();
-        const WholeImage defaults = WholeImage::Take();
+        const WholeImage start = WholeImage::Take();
         log.messages.clear();
         chooser.answers << path;
         entry(btn, open)->trigger();
         if (chinese.isEmpty()) {
             QCOMPARE(log.messages, QStringList());
+            QVERIFY(WholeImage::Take() == device);
             continue;
         }
         const QString first = language == 1 ? QString::fromLatin1(single ? "Preset error!" : "Load All Presets Error!")
@@ -726,7 +728,7 @@ void TstPresetMenu::ownFileLoadsBackAndIsJudgedElsewhere()
         QCOMPARE(log.messages.size(), 1);
         QCOMPARE(QString(log.messages.first()).replace(QChar(0x00A0), QLatin1Char(' ')),
                  MsgLog::format(first + '\n' + (language == 1 ? english : chinese), MsgKind_Error, MsgBtn_OK, 2200));
-        QVERIFY(WholeImage::Take() == defaults);
+        QVERIFY(WholeImage::Take() == start);
         QCOMPARE(FlagsText(), QString());
     }
     SetLanguage::instance()->setLanguage(2);
