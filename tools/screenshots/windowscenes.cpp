@@ -100,6 +100,16 @@ QImage WithOverlay(QWidget *window, QWidget *overlay)
     return shot;
 }
 
+// A message shown over the window, centred on it.
+QImage CentredOver(QWidget *window, QWidget *message)
+{
+    QImage shot = window->grab().toImage();
+    QPainter p(&shot);
+    const QPixmap box = message->grab();
+    p.drawPixmap((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2, box);
+    return shot;
+}
+
 // A window as main starts the program, shown at the top left.
 std::unique_ptr<NVQ370> StartWindow()
 {
@@ -242,12 +252,8 @@ QStringList RenderRangeWarningScene(const QString &dir, bool english)
         ++warnings;
         dialog.show();
         QCoreApplication::processEvents();
-        if (warningShot.isNull()) {
-            warningShot = window->grab().toImage();
-            QPainter p(&warningShot);
-            const QPixmap box = dialog.grab();
-            p.drawPixmap((warningShot.width() - box.width()) / 2, (warningShot.height() - box.height()) / 2, box);
-        }
+        if (warningShot.isNull())
+            warningShot = CentredOver(window.get(), &dialog);
         dialog.hide();
         return int(QMessageBox::Yes);
     });
@@ -306,10 +312,7 @@ QStringList RenderPresetRefusalScene(const QString &dir, bool english)
         ++messages;
         dialog.show();
         QCoreApplication::processEvents();
-        shot = window->grab().toImage();
-        QPainter p(&shot);
-        const QPixmap box = dialog.grab();
-        p.drawPixmap((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2, box);
+        shot = CentredOver(window.get(), &dialog);
         dialog.hide();
         return int(QDialog::Accepted);
     });
