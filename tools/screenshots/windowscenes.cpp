@@ -110,6 +110,34 @@ QImage CentredOver(QWidget *window, QWidget *message)
     return shot;
 }
 
+// While it lives, answers every dialog of class T, counts them and keeps
+// the first, shown centred over the window; other dialogs are accepted.
+template <class T>
+class FirstMessageShot
+{
+public:
+    FirstMessageShot(QWidget *window, int answer)
+        : m_scope([this, window, answer](QDialog &dialog) {
+              if (!qobject_cast<T *>(&dialog))
+                  return int(QDialog::Accepted);
+              ++count;
+              dialog.show();
+              QCoreApplication::processEvents();
+              if (shot.isNull())
+                  shot = CentredOver(window, &dialog);
+              dialog.hide();
+              return answer;
+          })
+    {
+    }
+
+    int count = 0;
+    QImage shot;
+
+private:
+    ScopedMsgPresenter m_scope;
+};
+
 // A window as main starts the program, shown at the top left.
 std::unique_ptr<NVQ370> StartWindow()
 {
@@ -244,26 +272,14 @@ QStringList RenderRangeWarningScene(const QString &dir, bool english)
 
     // The first range warning, centred over the window while it is open;
     // all of them counted.
-    int warnings = 0;
-    QImage warningShot;
-    const ScopedMsgPresenter boxes([&](QDialog &dialog) {
-        if (!qobject_cast<QMessageBox *>(&dialog))
-            return int(QDialog::Accepted);
-        ++warnings;
-        dialog.show();
-        QCoreApplication::processEvents();
-        if (warningShot.isNull())
-            warningShot = CentredOver(window.get(), &dialog);
-        dialog.hide();
-        return int(QMessageBox::Yes);
-    });
+    FirstMessageShot<QMessageBox> warnings(window.get(), QMessageBox::Yes);
     if (!ConnectAndRead(window.get(), *device, "range scene"))
         return {};
     Spin(300);
-    if (warnings != 1)
-        qWarning("range scene: %d range warnings during the connect", warnings);
-    if (!warningShot.isNull())
-        save(warningShot, "warning.png");
+    if (warnings.count != 1)
+        qWarning("range scene: %d range warnings during the connect", warnings.count);
+    if (!warnings.shot.isNull())
+        save(warnings.shot, "warning.png");
     save(window->grab().toImage(), "linked.png");
 
     window->SLOT_USB_UnLink(false);
@@ -304,23 +320,12 @@ QStringList RenderPresetRefusalScene(const QString &dir, bool english)
     file.close();
 
     const ScopedFileChooser chooser([&](const FileChoice &) { return path; });
-    int messages = 0;
-    QImage shot;
-    const ScopedMsgPresenter boxes([&](QDialog &dialog) {
-        if (!qobject_cast<QMsgBox *>(&dialog))
-            return int(QDialog::Accepted);
-        ++messages;
-        dialog.show();
-        QCoreApplication::processEvents();
-        shot = CentredOver(window.get(), &dialog);
-        dialog.hide();
-        return int(QDialog::Accepted);
-    });
+    FirstMessageShot<QMsgBox> messages(window.get(), QDialog::Accepted);
     menu->Menu()->actions().value(0)->trigger();
-    if (messages != 1)
-        qWarning("preset refusal scene: %d messages for the damaged file", messages);
-    if (!shot.isNull())
-        save(shot, "message.png");
+    if (messages.count != 1)
+        qWarning("preset refusal scene: %d messages for the damaged file", messages.count);
+    if (!messages.shot.isNull())
+        save(messages.shot, "message.png");
 
     window->SLOT_USB_UnLink(false);
     window.reset();
