@@ -98,25 +98,31 @@ const int g_FreqList[FREQ_LIST_SIZE] = {
     10000, 12500, 13500, 16000, 18000, 20000,
 };
 
+// The EQ graph spans the band gains' range from top to bottom and the band
+// frequencies' three decades from left to right.
+constexpr double kGraphTopDB = EQ_GAIN_DB_MAX;
+constexpr double kGraphSpanDB = EQ_GAIN_DB_MAX - EQ_GAIN_DB_MIN;
+constexpr double kGraphLowHz = EQ_FREQ_RANGE.min;
+
 double GainRawToDB(double raw)
 {
-    return (raw - 600.0) / 10.0;
+    return (raw - EQ_GAIN_FLAT) / double(GAIN_STEPS_PER_DB);
 }
 
 int DBToPixelY(double dB, int height)
 {
-    return toIntTrunc(double(height) / 24.0 * (12.0 - dB) + 0.5);
+    return toIntTrunc(double(height) / kGraphSpanDB * (kGraphTopDB - dB) + 0.5);
 }
 
 float DBToPixelYF(double dB, int height)
 {
-    return float(double(height) / 24.0 * (12.0 - dB));
+    return float(double(height) / kGraphSpanDB * (kGraphTopDB - dB));
 }
 
 // The whole-pixel form truncates the double value, not the float one.
 static double freqToPixel(double freq, int width)
 {
-    return std::log10(freq / 20.0) * double(width / 3);
+    return std::log10(freq / kGraphLowHz) * double(width / 3);
 }
 
 int FreqToPixelX(double freq, int width)
@@ -133,7 +139,7 @@ int PixelYToDB(double y, int height)
 {
     if (height == 0)
         return 0;
-    const double v = 12.0 - y * 24.0 / double(height);
+    const double v = kGraphTopDB - y * kGraphSpanDB / double(height);
     return v > 0 ? toIntTrunc(v + 0.5) : toIntTrunc(v - 0.5);
 }
 
@@ -141,12 +147,12 @@ int PixelXToFreq(double x, int width)
 {
     const int decade = width / 3;
     if (decade == 0)
-        return 20;
-    const double f = 20.0 * std::pow(10.0, x / double(decade));
-    if (f > 20000.0)
-        return 20000;
-    if (f < 20.0)
-        return 20;
+        return EQ_FREQ_RANGE.min;
+    const double f = kGraphLowHz * std::pow(10.0, x / double(decade));
+    if (f > EQ_FREQ_RANGE.max)
+        return EQ_FREQ_RANGE.max;
+    if (f < EQ_FREQ_RANGE.min)
+        return EQ_FREQ_RANGE.min;
     return int(f);
 }
 

@@ -8,6 +8,15 @@
 
 #include <cstdint>
 
+// How the transfer cuts the images, which the parser also counts its
+// progress steps in: every image opens with a start block; panel and MCU
+// chunks carry 48 bytes, and a DSP chunk carries its 4-byte address and
+// the 44 image bytes after it.
+constexpr int FW_START_BLOCK_SIZE = 4;
+constexpr int FW_CHUNK_SIZE = 48;
+constexpr int FW_DSP_ADDRESS_SIZE = 4;
+constexpr int FW_DSP_CHUNK_DATA = FW_CHUNK_SIZE - FW_DSP_ADDRESS_SIZE;
+
 extern int g_HasDspImage;      // 1 when the file holds the section
 extern int g_HasMcuImage;
 extern int g_HasPanelImage;

@@ -1,5 +1,7 @@
 #include "valueranges.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -7,14 +9,21 @@
 namespace {
 
 template <class T>
-FieldRule rule(const char *name, int index, size_t offset, ValueRange range)
+FieldRule rule(const char *name, const char *label, int index, int number, size_t offset, ValueRange range,
+               ValueUnit unit = PLAIN_UNIT)
 {
-    return { name, index, int(offset), int(sizeof(T)), range, {} };
+    return { name, label, index, number, int(offset), int(sizeof(T)), range, {}, unit };
 }
 
-FieldRule codeRule(const char *name, size_t offset, const uint8_t *codes, int count)
+template <class T>
+FieldRule field(const char *name, const char *label, size_t offset, ValueRange range, ValueUnit unit = PLAIN_UNIT)
 {
-    return { name, -1, int(offset), 1, { 0, 0 }, QVector<int>(codes, codes + count) };
+    return rule<T>(name, label, -1, -1, offset, range, unit);
+}
+
+FieldRule codeRule(const char *name, const char *label, size_t offset, const uint8_t *codes, int count)
+{
+    return { name, label, -1, -1, int(offset), 1, { 0, 0 }, QVector<int>(codes, codes + count), PLAIN_UNIT };
 }
 
 QVector<FieldRule> outputRules()
@@ -22,38 +31,75 @@ QVector<FieldRule> outputRules()
     QVector<FieldRule> rules;
     for (int b = 0; b < OUT_BAND_COUNT; ++b) {
         const size_t band = offsetof(OutputData, bands) + size_t(b) * sizeof(EQBand);
-        rules << rule<uint16_t>("band freq", b, band + offsetof(EQBand, freq), EQ_FREQ_RANGE)
-              << rule<uint16_t>("band gain", b, band + offsetof(EQBand, gain), EQ_GAIN_RANGE)
-              << rule<uint16_t>("band bw", b, band + offsetof(EQBand, bw), EQ_BW_RANGE);
+        rules << rule<uint16_t>("band freq", QT_TRANSLATE_NOOP("ValueRanges", "EQ 第%1段 频率"), b, b + 1,
+                                band + offsetof(EQBand, freq), EQ_FREQ_RANGE, HZ_UNIT)
+              << rule<uint16_t>("band gain", QT_TRANSLATE_NOOP("ValueRanges", "EQ 第%1段 增益"), b, b + 1,
+                                band + offsetof(EQBand, gain), EQ_GAIN_RANGE, EQ_GAIN_UNIT)
+              << rule<uint16_t>("band bw", QT_TRANSLATE_NOOP("ValueRanges", "EQ 第%1段 带宽"), b, b + 1,
+                                band + offsetof(EQBand, bw), EQ_BW_RANGE);
     }
-    rules << rule<uint8_t>("mute", -1, offsetof(OutputData, mute), SWITCH_RANGE)
-          << rule<uint8_t>("phase", -1, offsetof(OutputData, phase), SWITCH_RANGE)
-          << rule<uint16_t>("gain", -1, offsetof(OutputData, gain), CH_GAIN_RANGE)
-          << rule<uint16_t>("delay", -1, offsetof(OutputData, delay), DELAY_RANGE)
-          << rule<uint8_t>("eq_mode", -1, offsetof(OutputData, eq_mode), SWITCH_RANGE);
+    rules << field<uint8_t>("mute", QT_TRANSLATE_NOOP("ValueRanges", "静音"), offsetof(OutputData, mute), SWITCH_RANGE)
+          << field<uint8_t>("phase", QT_TRANSLATE_NOOP("ValueRanges", "相位"), offsetof(OutputData, phase), SWITCH_RANGE)
+          << field<uint16_t>("gain", QT_TRANSLATE_NOOP("ValueRanges", "增益"), offsetof(OutputData, gain), CH_GAIN_RANGE,
+                             CH_GAIN_UNIT)
+          << field<uint16_t>("delay", QT_TRANSLATE_NOOP("ValueRanges", "延时"), offsetof(OutputData, delay), DELAY_RANGE,
+                             DELAY_UNIT)
+          << field<uint8_t>("eq_mode", QT_TRANSLATE_NOOP("ValueRanges", "EQ 模式"), offsetof(OutputData, eq_mode),
+                            SWITCH_RANGE);
     const size_t x = offsetof(OutputData, crossover);
-    rules << rule<uint16_t>("hpf_freq", -1, x + offsetof(XoverData, hpf_freq), XOVER_FREQ_RANGE)
-          << rule<uint8_t>("hpf_type", -1, x + offsetof(XoverData, hpf_type), XOVER_TYPE_RANGE)
-          << rule<uint8_t>("hpf_slope", -1, x + offsetof(XoverData, hpf_slope), XOVER_SLOPE_RANGE)
-          << rule<uint16_t>("lpf_freq", -1, x + offsetof(XoverData, lpf_freq), XOVER_FREQ_RANGE)
-          << rule<uint8_t>("lpf_type", -1, x + offsetof(XoverData, lpf_type), XOVER_TYPE_RANGE)
-          << rule<uint8_t>("lpf_slope", -1, x + offsetof(XoverData, lpf_slope), XOVER_SLOPE_RANGE);
+    rules << field<uint16_t>("hpf_freq", QT_TRANSLATE_NOOP("ValueRanges", "高通频率"), x + offsetof(XoverData, hpf_freq),
+                             XOVER_FREQ_RANGE, HZ_UNIT)
+          << field<uint8_t>("hpf_type", QT_TRANSLATE_NOOP("ValueRanges", "高通类型"), x + offsetof(XoverData, hpf_type),
+                            XOVER_TYPE_RANGE)
+          << field<uint8_t>("hpf_slope", QT_TRANSLATE_NOOP("ValueRanges", "高通斜率"), x + offsetof(XoverData, hpf_slope),
+                            XOVER_SLOPE_RANGE)
+          << field<uint16_t>("lpf_freq", QT_TRANSLATE_NOOP("ValueRanges", "低通频率"), x + offsetof(XoverData, lpf_freq),
+                             XOVER_FREQ_RANGE, HZ_UNIT)
+          << field<uint8_t>("lpf_type", QT_TRANSLATE_NOOP("ValueRanges", "低通类型"), x + offsetof(XoverData, lpf_type),
+                            XOVER_TYPE_RANGE)
+          << field<uint8_t>("lpf_slope", QT_TRANSLATE_NOOP("ValueRanges", "低通斜率"), x + offsetof(XoverData, lpf_slope),
+                            XOVER_SLOPE_RANGE);
     for (int m = 0; m < MIX_COUNT; ++m)
-        rules << rule<uint8_t>("mix", m, offsetof(OutputData, mix) + size_t(m), MIX_LEVEL_RANGE);
+        rules << rule<uint8_t>("mix", QT_TRANSLATE_NOOP("ValueRanges", "混音 输入%1"), m, m + 1,
+                               offsetof(OutputData, mix) + size_t(m), MIX_LEVEL_RANGE);
     return rules;
 }
 
 QVector<FieldRule> sysRules()
 {
     QVector<FieldRule> rules;
-    rules << codeRule("source", offsetof(SysData, source), INPUT_SOURCE_CODES, INPUT_SOURCE_COUNT);
+    rules << codeRule("source", QT_TRANSLATE_NOOP("ValueRanges", "音源"), offsetof(SysData, source), INPUT_SOURCE_CODES,
+                      INPUT_SOURCE_COUNT);
+    // The volume byte v belongs to the source of code v.
     for (int v = 0; v < int(sizeof SysData::master_volume); ++v)
-        rules << rule<uint8_t>("master_volume", v, offsetof(SysData, master_volume) + size_t(v), MASTER_VOLUME_RANGE);
+        rules << rule<uint8_t>("master_volume", QT_TRANSLATE_NOOP("ValueRanges", "音源%1 主音量"), v, v,
+                               offsetof(SysData, master_volume) + size_t(v), MASTER_VOLUME_RANGE, MASTER_VOLUME_UNIT);
+    rules << field<uint8_t>("sound_on", QT_TRANSLATE_NOOP("ValueRanges", "声音开关"), offsetof(SysData, sound_on),
+                            SWITCH_RANGE);
     for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
-        rules << rule<uint8_t>("speaker_type", ch, offsetof(SysData, speaker_type) + size_t(ch), SPEAKER_TYPE_RANGE);
-    rules << rule<uint8_t>("cur_preset", -1, offsetof(SysData, cur_preset), CUR_PRESET_RANGE)
-          << codeRule("boot_source", offsetof(SysData, boot_source), BOOT_SOURCE_CODES, BOOT_SOURCE_COUNT);
+        rules << rule<uint8_t>("speaker_type", QT_TRANSLATE_NOOP("ValueRanges", "CH%1 扬声器类型"), ch, ch + 1,
+                               offsetof(SysData, speaker_type) + size_t(ch), SPEAKER_TYPE_RANGE);
+    rules << field<uint8_t>("cur_preset", QT_TRANSLATE_NOOP("ValueRanges", "当前机器预置"), offsetof(SysData, cur_preset),
+                            CUR_PRESET_RANGE)
+          << codeRule("boot_source", QT_TRANSLATE_NOOP("ValueRanges", "开机默认音源"), offsetof(SysData, boot_source),
+                      INPUT_SOURCE_CODES, INPUT_SOURCE_COUNT);
     return rules;
+}
+
+const FieldRule &outputRuleAt(size_t offset)
+{
+    const QVector<FieldRule> &rules = OutputFieldRules();
+    return *std::find_if(rules.begin(), rules.end(), [offset](const FieldRule &r) { return r.offset == int(offset); });
+}
+
+RangeFault firstChangeFault(const void *before, const void *after, const QVector<FieldRule> &rules)
+{
+    for (const FieldRule &r : rules) {
+        const int value = r.Value(after);
+        if (value != r.Value(before) && !r.Allows(value))
+            return { &r, value, r.range, false };
+    }
+    return {};
 }
 
 } // namespace
@@ -89,27 +135,39 @@ const QVector<FieldRule> &SysFieldRules()
     return rules;
 }
 
-const FieldRule *FirstBrokenRule(const void *record, const QVector<FieldRule> &rules)
+const FieldRule &HighPassFreqRule()
 {
-    const auto broken = std::find_if(rules.begin(), rules.end(),
-                                     [record](const FieldRule &r) { return !r.Allows(r.Value(record)); });
-    return broken == rules.end() ? nullptr : &*broken;
+    static const FieldRule &r = outputRuleAt(offsetof(OutputData, crossover) + offsetof(XoverData, hpf_freq));
+    return r;
+}
+
+const FieldRule &LowPassFreqRule()
+{
+    static const FieldRule &r = outputRuleAt(offsetof(OutputData, crossover) + offsetof(XoverData, lpf_freq));
+    return r;
+}
+
+RangeFault FirstOutputChangeFault(const OutputData &before, const OutputData &after)
+{
+    if (const RangeFault fault = firstChangeFault(&before, &after, OutputFieldRules()))
+        return fault;
+    const XoverData &was = before.crossover;
+    const XoverData &x = after.crossover;
+    if (x.hpf_freq <= x.lpf_freq || (x.hpf_freq == was.hpf_freq && x.lpf_freq == was.lpf_freq))
+        return {};
+    // The half the file moved is named, bounded by the other.
+    if (x.hpf_freq != was.hpf_freq)
+        return { &HighPassFreqRule(), x.hpf_freq, { XOVER_FREQ_RANGE.min, x.lpf_freq }, true };
+    return { &LowPassFreqRule(), x.lpf_freq, { x.hpf_freq, XOVER_FREQ_RANGE.max }, true };
+}
+
+RangeFault FirstSysChangeFault(const SysData &before, const SysData &after)
+{
+    return firstChangeFault(&before, &after, SysFieldRules());
 }
 
 bool IsBlankOutput(const OutputData &output)
 {
     const uint8_t *b = Bytes(&output);
     return std::all_of(b, b + sizeof output, [](uint8_t v) { return v == 0; });
-}
-
-bool CheckGroupRanges(const GroupData &group, bool blankOutputs)
-{
-    return std::all_of(std::begin(group.output), std::end(group.output), [&](const OutputData &o) {
-        return (blankOutputs && IsBlankOutput(o)) || !FirstBrokenRule(&o, OutputFieldRules());
-    });
-}
-
-bool CheckSysRanges(const SysData &sys)
-{
-    return !FirstBrokenRule(&sys, SysFieldRules());
 }

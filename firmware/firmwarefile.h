@@ -14,6 +14,8 @@
 // Tags come in two families, W ("WDSP", "WMCU", "WPAN") and D; the panel
 // tag found decides the family, which the DSP and MCU tags must match.
 
+#include "firmwarestate.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -51,11 +53,12 @@ public:
     static constexpr int McuTagAt = 0x40000;
     static constexpr int LongMcuImageAt = 0x40008;
     static constexpr int TagSize = 4;
-    static constexpr int StartBlockSize = 4;
-    static constexpr int ChunkSize = 48;
-    // DSP chunks of a long file (at 44 image bytes each) less one, in the
-    // progress total.
-    static constexpr int DspStepBase = 5957;
+    static constexpr int StartBlockSize = FW_START_BLOCK_SIZE;
+    static constexpr int ChunkSize = FW_CHUNK_SIZE;
+    // DSP chunks of a long file's DSP area less one, in the progress total.
+    static constexpr int DspStepBase
+        = (DspImageEnd - DspImageAt + FW_DSP_CHUNK_DATA - 1) / FW_DSP_CHUNK_DATA - 1;
+    static_assert(DspStepBase == 5957, "the progress total of a long file");
     static constexpr uint8_t ChecksumSeed = 0x12;
 
     // The tag of a section in a family.

@@ -361,9 +361,9 @@ constexpr int kUpgradeIdleMs = 50;
 // A full-speed interrupt endpoint takes one report a millisecond.
 constexpr int kBurstGapMs = 1;
 constexpr int kZeroCmdLen = 16;
-constexpr int kChunkLen = 48;
-constexpr int kDspChunkData = 44;
-constexpr int kStartBlockLen = 4;
+constexpr int kChunkLen = FW_CHUNK_SIZE;
+constexpr int kDspChunkData = FW_DSP_CHUNK_DATA;
+constexpr int kStartBlockLen = FW_START_BLOCK_SIZE;
 // Step states after which a machine has nothing more to send.
 constexpr int kPanelDone = 6;
 constexpr int kDspDone = 3;
@@ -414,7 +414,7 @@ QByteArray takeChunk(QByteArray &image)
 QByteArray addressBytes(int addr)
 {
     QByteArray b(kChunkLen, '\0');
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < FW_DSP_ADDRESS_SIZE; ++i)
         b[i] = char((uint32_t(addr) >> (8 * i)) & 0xFF);
     return b;
 }
@@ -504,7 +504,7 @@ void DataCommunication::SendDSPImage()
         const int left = g_DspImage.size();
         if (left > kDspChunkData) {
             QByteArray payload = addressBytes(g_DspUpAddr);
-            payload.replace(4, kDspChunkData, takeFront(g_DspImage, kDspChunkData));
+            payload.replace(FW_DSP_ADDRESS_SIZE, kDspChunkData, takeFront(g_DspImage, kDspChunkData));
             queueCommand(CMD_DSP_CHUNK, payload);
             g_DspUpAddr += kDspChunkData;
             return;

@@ -17,7 +17,7 @@ constexpr double kTwoPi = 6.2831852;
 constexpr double kSampleRate = 96000.0;
 constexpr double kHalfLn2 = 0.34657359;
 constexpr double kDBPerLnPower = 4.342944819032518;   // 10 / ln 10: dB of a power ratio
-constexpr int kMaxBandWidthIndex = Q_TABLE_SIZE - 1;
+constexpr int kMaxBandWidthIndex = EQ_BW_RANGE.max;
 constexpr int kFarPixel = 1 << 24;   // keeps pixel arithmetic far from int overflow
 
 // Per grid point: cos w, sin w at 96 kHz and log10(f / 20) for the x axis.
@@ -35,7 +35,7 @@ const Grid &grid()
             const double w = kTwoPi * g_FreqTable[i] / kSampleRate;
             t.cosw[i] = std::cos(w);
             t.sinw[i] = std::sin(w);
-            t.decades[i] = std::log10(g_FreqTable[i] / 20.0);
+            t.decades[i] = std::log10(g_FreqTable[i] / double(EQ_FREQ_RANGE.min));
         }
         return t;
     }();
@@ -204,9 +204,9 @@ int buildCascade(const CascadeRow &row, bool highPass, double w0, Section *out)
 // The sections of one crossover half; 0 sections means no filter (0 dB).
 int crossoverSections(bool highPass, int freq, int slope, int family, Section *out)
 {
-    if (highPass ? freq == 20 : freq == 20000)
+    if (highPass ? freq == XOVER_FREQ_RANGE.min : freq == XOVER_FREQ_RANGE.max)
         return 0;
-    if (slope < 0 || slope > 7)
+    if (slope < 0 || slope >= XOVER_SLOPE_OFF)
         return 0;
     if (slope == 0)
         return buildCascade(kLinkwitzRiley[0], highPass, freq * kSampleRateFactor, out);
@@ -329,10 +329,10 @@ void EQFilter::LoadBands()
         m_count = 0;
         m_highPassItem = 0;
         m_lowPassItem = 1;
-        m_hpFreq = 20;
-        m_hpSlope = 8;
-        m_lpFreq = 20000;
-        m_lpSlope = 8;
+        m_hpFreq = XOVER_FREQ_RANGE.min;
+        m_hpSlope = XOVER_SLOPE_OFF;
+        m_lpFreq = XOVER_FREQ_RANGE.max;
+        m_lpSlope = XOVER_SLOPE_OFF;
         updateFlat();
         return;
     }
@@ -711,11 +711,11 @@ bool EQFilter::DragBand(int x, int y, int band)
             freq = PixelXToFreq(double(xx), m_plotWidth);
         }
     }
-    const int g = std::clamp(PixelYToDB(yy, m_plotHeight), -12, 12);
+    const int g = std::clamp(PixelYToDB(yy, m_plotHeight), EQ_GAIN_DB_MIN, EQ_GAIN_DB_MAX);
 
     bool changed = false;
     if (!(freq == oldFreq && g == int(oldDB) && yy > 0)) {
-        const int gain = g * 10 + FlatGain;
+        const int gain = g * GAIN_STEPS_PER_DB + FlatGain;
         m_freq[band] = freq;
         m_gain[band] = gain;
         const SharedStateLock lock;

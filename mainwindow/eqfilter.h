@@ -13,6 +13,7 @@
 // starts at (PlotLeft, PlotTop).
 
 #include "conversions.h"
+#include "valueranges.h"
 
 #include <QObject>
 #include <QPoint>
@@ -37,7 +38,7 @@ public:
     static constexpr int PointCount = FREQ_TABLE_SIZE;
     static constexpr int PlotLeft = 40;
     static constexpr int PlotTop = 10;
-    static constexpr int FlatGain = 600;
+    static constexpr int FlatGain = EQ_GAIN_FLAT;
 
     explicit EQFilter(QObject *parent = nullptr);
 
@@ -173,11 +174,11 @@ private:
     int m_freq[MaxBands] = {};
     int m_bandwidth[MaxBands] = {};
     int m_gain[MaxBands] = {};
-    int m_hpFreq = 20;
-    int m_hpSlope = 8;
+    int m_hpFreq = XOVER_FREQ_RANGE.min;
+    int m_hpSlope = XOVER_SLOPE_OFF;
     int m_hpFamily = 0;
-    int m_lpFreq = 20000;
-    int m_lpSlope = 8;
+    int m_lpFreq = XOVER_FREQ_RANGE.max;
+    int m_lpSlope = XOVER_SLOPE_OFF;
     int m_lpFamily = 0;
 
     // Where the grab happened, so that a purely vertical move keeps the

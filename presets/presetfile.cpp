@@ -198,15 +198,23 @@ void PresetImage::Commit(bool single) const
     std::memcpy(&g_SysSent, &g_SysData, SYS_HELD_SIZE);
 }
 
-bool PresetImage::InRange(bool single) const
+PresetImage::Fault PresetImage::FirstChangeFault(const PresetImage &before, bool single) const
 {
-    if (!CheckGroupRanges(groups[0], false))
-        return false;
-    if (single)
-        return true;
-    return CheckSysRanges(sys)
-        && std::all_of(groups + 1, groups + PRESET_GROUP_COUNT,
-                       [](const GroupData &g) { return CheckGroupRanges(g, true); });
+    const int groupCount = single ? 1 : PRESET_GROUP_COUNT;
+    for (int g = 0; g < groupCount; ++g) {
+        for (int ch = 0; ch < OUTPUT_COUNT; ++ch) {
+            const OutputData &o = groups[g].output[ch];
+            if (g > 0 && IsBlankOutput(o))
+                continue;
+            if (const RangeFault fault = FirstOutputChangeFault(before.groups[g].output[ch], o))
+                return { g, ch, fault };
+        }
+    }
+    if (!single) {
+        if (const RangeFault fault = FirstSysChangeFault(before.sys, sys))
+            return { -1, -1, fault };
+    }
+    return {};
 }
 
 bool PresetCompanyInfo::operator==(const PresetCompanyInfo &other) const
@@ -509,6 +517,7 @@ bool PresetFileInfo::ReadCompleteJson(const QJsonObject &document, PresetImage &
 
 bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
 {
+    LastRangeFault = {};
     if (fileBytes.size() > PRESET_MAX_FILE_SIZE)
         return false;
     QByteArray text = fileBytes;
@@ -517,14 +526,18 @@ bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
     if (!document.isObject())
         return false;
 
-    // Everything lands in scratch copies first; the file kind is the one
-    // thing a refused document leaves behind.
+    // Everything lands in scratch copies first; the file kind and the
+    // reason of a refusal are all that a refused document leaves behind.
     PresetFileInfo next(*this);
-    PresetImage image = PresetImage::Capture();
+    const PresetImage before = PresetImage::Capture();
+    PresetImage image = before;
     const bool ok = single ? next.ReadSingleJson(document.object(), image)
                            : next.ReadCompleteJson(document.object(), image);
     FileKind = next.FileKind;
-    if (!ok || !image.InRange(single))
+    if (!ok)
+        return false;
+    LastRangeFault = image.FirstChangeFault(before, single);
+    if (LastRangeFault)
         return false;
     image.Commit(single);
     *this = next;
@@ -533,6 +546,7 @@ bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
 
 bool PresetFileInfo::LoadPresetFile(const QString &path, bool single)
 {
+    LastRangeFault = {};
     if (path.isEmpty() || !IsRegularFile(path))
         return false;
     QFile file(path);

@@ -6,11 +6,15 @@
 // layout is fixed byte for byte.
 //
 // Loading is all-or-nothing: the file is read into a scratch image and only
-// a file that passes every check, its values' ranges included, reaches the
-// shared image, in one step under the SharedStateLock. Saving goes through QSaveFile: the old file survives
-// any failure.
+// a file that passes every check reaches the shared image, in one step under
+// the SharedStateLock. Of the values, a file is refused only for one that it
+// would change to something outside its field's rule (valueranges.h): what
+// the image already holds passes, so a file saved from a device always loads
+// back onto it. Saving goes through QSaveFile: the old file survives any
+// failure.
 
 #include "deviceimage.h"
+#include "valueranges.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -40,11 +44,22 @@ struct PresetImage {
     // for a complete file also the machine presets, the 48 system bytes and
     // the 44 of them that the system blocks cover as already sent.
     void Commit(bool single) const;
-    // What a file of the kind carries holds only values that the screens
-    // could have set (valueranges.h). Machine presets may also hold outputs
-    // that were never read (all zero).
-    bool InRange(bool single) const;
+    // The first field that this image, read from a file of the kind over
+    // before, changes to a value outside its rule; none when every change
+    // is one the screens could have made. A machine-preset output that the
+    // file leaves all zero (never read) passes whole.
+    struct Fault;
+    Fault FirstChangeFault(const PresetImage &before, bool single) const;
 };
+
+// Where a refused value is, and what it is.
+struct PresetImage::Fault {
+    int group = 0;       // 0 the current settings, n machine preset n; -1 the system blocks
+    int channel = -1;    // the output of an output field
+    RangeFault range;
+    explicit operator bool() const { return bool(range); }
+};
+using PresetRangeFault = PresetImage::Fault;
 
 // The maker ("kvl") and client ("client") blocks share these nine keys.
 struct PresetCompanyInfo {
@@ -143,6 +158,8 @@ public:
     PresetCompanyInfo ClientInfo;
     PresetDataInfo DataInfo;
     QString FileKind;      // the "fileType" of the last document checked
+    // Why the last load was refused, when a value was the reason.
+    PresetRangeFault LastRangeFault;
     qint32 BlockLength = PRESET_BLOCK_LENGTH;
 
 private:

@@ -14,9 +14,13 @@
 #include "settingsstore.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 void showError(const QString &text)
@@ -32,6 +36,29 @@ void showTips(const QString &text)
 const QString &extensionOf(bool complete)
 {
     return complete ? g_CompleteExt : g_SingleExt;
+}
+
+// A bound as the screens show it: signed where the scale has a 0 dB point.
+QString shownNumber(int raw, const ValueUnit &unit)
+{
+    const double v = double(raw - unit.zero) / unit.steps;
+    const QString digits = QString::number(std::abs(v), 'g', 6);
+    if (v < 0)
+        return QChar(0x2212) + digits;
+    return (unit.zero != 0 && v > 0 ? QStringLiteral("+") : QString()) + digits;
+}
+
+// No break inside a range or before its unit: the message box wraps.
+const QChar kNoBreak(0x00A0);
+
+QString withUnit(const QString &text, const ValueUnit &unit)
+{
+    return *unit.name ? text + kNoBreak + QLatin1String(unit.name) : text;
+}
+
+QString rangeText(const QString &min, const QString &max)
+{
+    return min + kNoBreak + QChar(0x2026) + kNoBreak + max;
 }
 } // namespace
 
@@ -134,6 +161,49 @@ QString PresetFileBtn::WithPresetExtension(const QString &path, bool complete)
     return path.endsWith(ext, Qt::CaseInsensitive) ? path : path + ext;
 }
 
+QString PresetFileBtn::RangeFaultText(const PresetRangeFault &fault)
+{
+    const FieldRule *rule = fault.range.rule;
+    if (!rule)
+        return QString();
+    QString where;
+    if (fault.group < 0)
+        where = tr("系统");
+    else if (fault.group == 0)
+        where = QStringLiteral("CH%1").arg(fault.channel + 1);
+    else
+        where = tr("机器预置%1 CH%2").arg(fault.group).arg(fault.channel + 1);
+    QString field = QCoreApplication::translate("ValueRanges", rule->label);
+    if (rule->number >= 0)
+        field = field.arg(rule->number);
+
+    QString allowed;
+    if (!rule->codes.isEmpty()) {
+        QVector<int> codes = rule->codes;
+        std::sort(codes.begin(), codes.end());
+        QStringList list;
+        for (int c : codes)
+            list << QString::number(c);
+        allowed = list.join(tr("、"));
+    } else {
+        const ValueUnit &unit = rule->unit;
+        const ValueRange &r = fault.range.allowed;
+        const QString raw = rangeText(QString::number(r.min), QString::number(r.max));
+        allowed = unit.Converts()
+            ? tr("%1，即 %2").arg(raw, withUnit(rangeText(shownNumber(r.min, unit), shownNumber(r.max, unit)), unit))
+            : withUnit(raw, unit);
+        if (fault.range.crossoverOrder)
+            allowed = rule == &HighPassFreqRule() ? tr("%1，不高于低通频率").arg(allowed) : tr("%1，不低于高通频率").arg(allowed);
+    }
+    return tr("%1 %2：%3（允许 %4）").arg(where, field, QString::number(fault.range.value), allowed);
+}
+
+void PresetFileBtn::ShowLoadError(const QString &first)
+{
+    const QString why = RangeFaultText(mFileInfo.LastRangeFault);
+    showError(why.isEmpty() ? first : first + QLatin1Char('\n') + why);
+}
+
 void PresetFileBtn::SetEffNameFromFile(const QString &path, bool complete)
 {
     if (!g_USBLinked.load())
@@ -175,7 +245,7 @@ void PresetFileBtn::OnOpenSiglePreset()
     if (path.isEmpty())
         return;
     if (!mFileInfo.LoadPresetFile(path, true)) {
-        showError(tr("场景文件错误！"));
+        ShowLoadError(tr("场景文件错误！"));
         return;
     }
     if (g_USBLinked.load()) {
@@ -193,7 +263,7 @@ void PresetFileBtn::OnOpenAllPreset()
     if (path.isEmpty())
         return;
     if (!mFileInfo.LoadPresetFile(path, false)) {
-        showError(tr("加载整机场景错误！"));
+        ShowLoadError(tr("加载整机场景错误！"));
         return;
     }
     emit holdLampSync();

@@ -43,6 +43,9 @@ public:
     static QString PresetNameOfPath(const QString &path, bool complete);
     // path with the kind's extension added unless it already ends with it.
     static QString WithPresetExtension(const QString &path, bool complete);
+    // The line under a refusal that names the value: where it is, the
+    // field, the value found and what the field allows. Empty for none.
+    static QString RangeFaultText(const PresetRangeFault &fault);
 
 signals:
     void updateControls(bool);
@@ -74,6 +77,8 @@ private:
     void CheckPresetDir();
     void StorePresetDir(const QString &path);
     void RunMCUPresetDlg(int mode);
+    // A refused load's message: its first line, then the value's line.
+    void ShowLoadError(const QString &first);
 
     QString mAllPresetPath;
     QString mPresetPathKey;

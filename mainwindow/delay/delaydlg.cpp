@@ -56,7 +56,7 @@ DelayDlg::DelayDlg(QWidget *parent)
     ui->QSP_CH_Gain->setValueType(NumType_CHVolume);
     ui->QSP_CH_Gain->setSpinRange(0, kGainMax);
     ui->QSP_CH_Gain->setStep(10);
-    ui->QSP_CH_Gain->setOffset(600);
+    ui->QSP_CH_Gain->setOffset(CH_GAIN_FLAT);
     ui->QSP_CH_Gain->setSpecialValueText(tr("关闭"));
 
     const QString output = g_ThemePath + QStringLiteral("Output/");

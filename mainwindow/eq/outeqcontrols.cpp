@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kFlatGain = 600;
+constexpr int kFlatGain = EQ_GAIN_FLAT;
 
 EQBand bandOf(int channel, int band)
 {
@@ -48,7 +48,7 @@ void OutEQControls::InitDlg()
     ui->QSpin_EQDB->setValueType(NumType_EQGain);
     ui->QSpin_EQDB->setSpinRange(EQ_GAIN_RANGE.min, EQ_GAIN_RANGE.max);
     ui->QSpin_EQDB->setStep(10);
-    ui->QSpin_EQDB->setOffset(600);
+    ui->QSpin_EQDB->setOffset(EQ_GAIN_FLAT);
 
     ui->QSlider_DB->setRange(EQ_GAIN_RANGE.min, EQ_GAIN_RANGE.max);
     ui->QSlider_DB->setGroovePixmaps(folder + QLatin1String("EQ2"), folder + QLatin1String("EQ"));

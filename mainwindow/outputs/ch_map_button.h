@@ -1,5 +1,7 @@
 #pragma once
 
+#include "valueranges.h"
+
 #include <QPushButton>
 #include <QString>
 #include <QVector>
@@ -17,7 +19,7 @@ class CH_Map_Button : public QPushButton
 public:
     explicit CH_Map_Button(QWidget *parent = nullptr);
 
-    static constexpr int TypeCount = 25;
+    static constexpr int TypeCount = SPEAKER_MENU_TYPE_COUNT;
 
     void SetChannel(int ch) { m_channel = ch; }
     int Channel() const { return m_channel; }

@@ -61,7 +61,7 @@ void CH_OutRoute::InitDlg()
     gain->setValueType(NumType_CHVolume);
     gain->setSpinRange(CH_GAIN_RANGE.min, CH_GAIN_RANGE.max);
     gain->setStep(10);
-    gain->setOffset(600);
+    gain->setOffset(CH_GAIN_FLAT);
     gain->setSpecialValueText(tr("关闭"));
 
     PixmapSlider *slider = ui->QSlider_Gain;

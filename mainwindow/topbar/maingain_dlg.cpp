@@ -35,7 +35,7 @@ void MainGain_Dlg::InitDlg()
     ui->QSP_Gain->setSpinRange(0, kVolumeMax);
     ui->QSP_Gain->setValueType(NumType_MainVol);
     ui->QSP_Gain->setStep(1);
-    ui->QSP_Gain->setOffset(60);
+    ui->QSP_Gain->setOffset(MASTER_VOLUME_FLAT);
     ui->QSP_Gain->setSpecialValueText(tr("关闭"));
 
     // Selected means the sound is on, so the "Sel" pictures show it muted.

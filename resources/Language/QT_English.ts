@@ -991,6 +991,34 @@ Do you want to continue?</translation>
         <source>保存整机场景错误！</source>
         <translation>Save All Presets Error!</translation>
     </message>
+    <message>
+        <source>系统</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>机器预置%1 CH%2</source>
+        <translation>Preset %1 CH%2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>%1，即 %2</source>
+        <translation>%1, that is %2</translation>
+    </message>
+    <message>
+        <source>%1，不高于低通频率</source>
+        <translation>%1, not above the low-pass</translation>
+    </message>
+    <message>
+        <source>%1，不低于高通频率</source>
+        <translation>%1, not below the high-pass</translation>
+    </message>
+    <message>
+        <source>%1 %2：%3（允许 %4）</source>
+        <translation>%1 %2: %3 (allowed %4)</translation>
+    </message>
 </context>
 <context>
     <name>QCustomProgressbar</name>
@@ -1145,6 +1173,93 @@ Do you want to continue?</translation>
     <message>
         <source>固件升级中，当前进度：%1</source>
         <translation>Firmware is being updated : %1</translation>
+    </message>
+</context>
+<context>
+    <name>ValueRanges</name>
+    <message>
+        <source>EQ 第%1段 频率</source>
+        <translation>EQ band %1 frequency</translation>
+    </message>
+    <message>
+        <source>EQ 第%1段 增益</source>
+        <translation>EQ band %1 gain</translation>
+    </message>
+    <message>
+        <source>EQ 第%1段 带宽</source>
+        <translation>EQ band %1 bandwidth</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>mute</translation>
+    </message>
+    <message>
+        <source>相位</source>
+        <translation>phase</translation>
+    </message>
+    <message>
+        <source>增益</source>
+        <translation>gain</translation>
+    </message>
+    <message>
+        <source>延时</source>
+        <translation>delay</translation>
+    </message>
+    <message>
+        <source>EQ 模式</source>
+        <translation>EQ mode</translation>
+    </message>
+    <message>
+        <source>高通频率</source>
+        <translation>high-pass frequency</translation>
+    </message>
+    <message>
+        <source>高通类型</source>
+        <translation>high-pass type</translation>
+    </message>
+    <message>
+        <source>高通斜率</source>
+        <translation>high-pass slope</translation>
+    </message>
+    <message>
+        <source>低通频率</source>
+        <translation>low-pass frequency</translation>
+    </message>
+    <message>
+        <source>低通类型</source>
+        <translation>low-pass type</translation>
+    </message>
+    <message>
+        <source>低通斜率</source>
+        <translation>low-pass slope</translation>
+    </message>
+    <message>
+        <source>混音 输入%1</source>
+        <translation>mixer input %1</translation>
+    </message>
+    <message>
+        <source>音源</source>
+        <translation>input source</translation>
+    </message>
+    <message>
+        <source>音源%1 主音量</source>
+        <translation>master volume of source %1</translation>
+    </message>
+    <message>
+        <source>声音开关</source>
+        <translation>sound on</translation>
+    </message>
+    <message>
+        <source>CH%1 扬声器类型</source>
+        <translation>CH%1 speaker type</translation>
+    </message>
+    <message>
+        <source>当前机器预置</source>
+        <translation>current machine preset</translation>
+    </message>
+    <message>
+        <source>开机默认音源</source>
+        <translation>boot source</translation>
     </message>
 </context>
 </TS>

@@ -77,6 +77,8 @@ void TstE2EPresets::init()
 void TstE2EPresets::cleanup()
 {
     CloseAll();
+    g_Language = 2;
+    SetLanguage::instance()->setLanguage(2);
     // The scopes end in the order they began.
     m_chooser.reset();
     m_messages.reset();
@@ -322,18 +324,36 @@ void TstE2EPresets::damagedFileThroughTheMenu_data()
     QTest::addColumn<int>("ch");
     QTest::addColumn<int>("offset");
     QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("english");
     QTest::addColumn<QString>("message");
-    const QString singleError = QStringLiteral("场景文件错误！");
-    const QString completeError = QStringLiteral("加载整机场景错误！");
-    QTest::newRow("single: output gain 65535") << true << 0 << 2 << int(offsetof(OutputData, gain)) << 65535 << singleError;
-    QTest::newRow("complete: speaker types 255")
-        << false << -1 << 0 << int(offsetof(SysData, speaker_type)) << 0xFFFF << completeError;
-    QTest::newRow("complete: machine preset 4 delay 65535")
-        << false << 4 << 6 << int(offsetof(OutputData, delay)) << 65535 << completeError;
+    struct Damage {
+        const char *name;
+        bool single;
+        int group, ch, offset, value;
+        const char *chinese, *english;
+    };
+    const Damage rows[] = {
+        { "single: output gain 65535", true, 0, 2, int(offsetof(OutputData, gain)), 65535,
+          "场景文件错误！\nCH3 增益：65535（允许 0 … 600，即 −60 … 0 dB）",
+          "Preset error!\nCH3 gain: 65535 (allowed 0 … 600, that is −60 … 0 dB)" },
+        { "complete: speaker types 255", false, -1, 0, int(offsetof(SysData, speaker_type)), 0xFFFF,
+          "加载整机场景错误！\n系统 CH1 扬声器类型：255（允许 0 … 29）",
+          "Load All Presets Error!\nSystem CH1 speaker type: 255 (allowed 0 … 29)" },
+        { "complete: machine preset 4 delay 65535", false, 4, 6, int(offsetof(OutputData, delay)), 65535,
+          "加载整机场景错误！\n机器预置4 CH7 延时：65535（允许 0 … 960，即 0 … 20 ms）",
+          "Load All Presets Error!\nPreset 4 CH7 delay: 65535 (allowed 0 … 960, that is 0 … 20 ms)" },
+    };
+    for (const Damage &d : rows) {
+        for (bool english : { false, true }) {
+            QTest::addRow("%s, %s", d.name, english ? "English" : "Chinese")
+                << d.single << d.group << d.ch << d.offset << d.value << english
+                << QString::fromUtf8(english ? d.english : d.chinese);
+        }
+    }
 }
 
-// A damaged file refused: the file kind's one message, nothing sent, the
-// device and the window as they were.
+// A damaged file refused: the file kind's message with the value named,
+// nothing sent, the device and the window as they were.
 void TstE2EPresets::damagedFileThroughTheMenu()
 {
     QFETCH(bool, single);
@@ -341,6 +361,7 @@ void TstE2EPresets::damagedFileThroughTheMenu()
     QFETCH(int, ch);
     QFETCH(int, offset);
     QFETCH(int, value);
+    QFETCH(bool, english);
     QFETCH(QString, message);
     QVERIFY(OpenLinkedWatched());
     m_chosen = m_files.filePath(QStringLiteral("good"));
@@ -352,6 +373,10 @@ void TstE2EPresets::damagedFileThroughTheMenu()
     const QString bad = m_files.filePath(QStringLiteral("damaged") + (single ? g_SingleExt : g_CompleteExt));
     QVERIFY(WriteDocument(bad, WithWord(ReadDocument(good), group, ch, offset, value)));
 
+    if (english) {
+        g_Language = 1;
+        SetLanguage::instance()->setLanguage(1);
+    }
     // The window's panels show the device; a change made since goes out first.
     ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 321; });
     QVERIFY(!WritesUntilIdle().isEmpty());
@@ -376,7 +401,9 @@ void TstE2EPresets::damagedFileThroughTheMenu()
     m_chosen = bad;
     FileMenuAction(single ? 0 : 2)->trigger();
     m_messages->onShow = nullptr;
-    QCOMPARE(m_messages->Texts(), QStringList { message });
+    // Ranges are kept on one line by no-break spaces.
+    QCOMPARE(m_messages->Texts().size(), 1);
+    QCOMPARE(m_messages->Texts().first().replace(QChar(0x00A0), QLatin1Char(' ')), message);
     QCOMPARE(Records(), records);
     const SysData sysAfter = ImageEdit::System();
     QVERIFY(std::memcmp(&sys, &sysAfter, sizeof sys) == 0);

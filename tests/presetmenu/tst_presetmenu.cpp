@@ -12,6 +12,8 @@
 
 #include "conversions.h"
 #include "globals.h"
+#include "language.h"
+#include "resources.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -95,6 +97,8 @@ private slots:
     void saveAllWhileReading();
     void refusedLoads_data();
     void refusedLoads();
+    void ownFileLoadsBackAndIsJudgedElsewhere_data();
+    void ownFileLoadsBackAndIsJudgedElsewhere();
     void nonRegularLoads_data();
     void nonRegularLoads();
     void failedSaves_data();
@@ -111,6 +115,7 @@ void TstPresetMenu::initTestCase()
 {
     // As start-up does; the menu must leave it so.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    InitVx9Resources();
 }
 
 void TstPresetMenu::init()
@@ -607,6 +612,126 @@ void TstPresetMenu::refusedLoads()
     LinkInProcess link;
     const QStringList scans = link.ScanUntilIdle();
     QCOMPARE(scans, QStringList{ "setUpMCUPreset()" });
+}
+
+// A device state saved by the program loads back onto that device, and the
+// same file over the defaults is judged by what it would change there. The
+// first state holds a source code that the boot selector does not offer but
+// the device has; the others hold values that no screen sets.
+void TstPresetMenu::ownFileLoadsBackAndIsJudgedElsewhere_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QString>("chinese");   // the line naming the value over the defaults; empty: it loads
+    QTest::addColumn<QString>("english");
+
+    QTest::newRow("boot source 2 (Bluetooth)") << "boot 2" << false << QString() << QString();
+    QTest::newRow("boot source 0") << "boot 0" << false << QStringLiteral("系统 开机默认音源：0（允许 1、2、3、5）")
+                                   << QStringLiteral("System boot source: 0 (allowed 1, 2, 3, 5)");
+    QTest::newRow("input source 0") << "source 0" << false << QStringLiteral("系统 音源：0（允许 1、2、3、5）")
+                                    << QStringLiteral("System input source: 0 (allowed 1, 2, 3, 5)");
+    QTest::newRow("output 4 band 5 gain 730")
+        << "band gain" << true << QStringLiteral("CH4 EQ 第5段 增益：730（允许 480 … 720，即 −12 … +12 dB）")
+        << QStringLiteral("CH4 EQ band 5 gain: 730 (allowed 480 … 720, that is −12 … +12 dB)");
+    QTest::newRow("output 1 delay 1000") << "delay" << true << QStringLiteral("CH1 延时：1000（允许 0 … 960，即 0 … 20 ms）")
+                                         << QStringLiteral("CH1 delay: 1000 (allowed 0 … 960, that is 0 … 20 ms)");
+    QTest::newRow("machine preset 3 out of range")
+        << "preset" << false << QStringLiteral("机器预置3 CH2 增益：700（允许 0 … 600，即 −60 … 0 dB）")
+        << QStringLiteral("Preset 3 CH2 gain: 700 (allowed 0 … 600, that is −60 … 0 dB)");
+    QTest::newRow("sound_on 3") << "sound 3" << false << QStringLiteral("系统 声音开关：3（允许 0 … 1）")
+                                << QStringLiteral("System sound on: 3 (allowed 0 … 1)");
+    QTest::newRow("sound_on 200") << "sound 200" << false << QStringLiteral("系统 声音开关：200（允许 0 … 1）")
+                                  << QStringLiteral("System sound on: 200 (allowed 0 … 1)");
+    QTest::newRow("output 3 high-pass 5000 over low-pass 100")
+        << "crossover" << true << QStringLiteral("CH3 高通频率：5000（允许 20 … 100 Hz，不高于低通频率）")
+        << QStringLiteral("CH3 high-pass frequency: 5000 (allowed 20 … 100 Hz, not above the low-pass)");
+}
+
+void TstPresetMenu::ownFileLoadsBackAndIsJudgedElsewhere()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, single);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+
+    // Unlinked, so that no load renames the preset and the image can be
+    // compared whole. The machine presets hold nothing, as at start-up.
+    const auto defaults = [] {
+        std::memset(g_MCUPreset, 0, sizeof g_MCUPreset);
+        FreshImage(false);
+    };
+    const auto deviceHolds = [&] {
+        defaults();
+        SharedStateLock lock;
+        if (state == "boot 2")
+            g_SysData.boot_source = 2;
+        else if (state == "boot 0")
+            g_SysData.boot_source = 0;
+        else if (state == "source 0")
+            g_SysData.source = 0;
+        else if (state == "band gain")
+            g_CurGroup.output[3].bands[4].gain = 730;
+        else if (state == "delay")
+            g_CurGroup.output[0].delay = 1000;
+        else if (state == "preset") {
+            std::memcpy(g_MCUPreset[2].output, g_CurGroup.output, sizeof g_CurGroup.output);
+            g_MCUPreset[2].output[1].gain = 700;
+        } else if (state == "sound 3")
+            g_SysData.sound_on = 3;
+        else if (state == "sound 200")
+            g_SysData.sound_on = 200;
+        else if (state == "crossover") {
+            g_CurGroup.output[2].crossover.hpf_freq = 5000;
+            g_CurGroup.output[2].crossover.lpf_freq = 100;
+        }
+        g_DevGroup = g_CurGroup;
+        g_SysSent = g_SysData;
+    };
+    deviceHolds();
+    const WholeImage device = WholeImage::Take();
+    PresetFileBtn btn;
+    const QString path = folder() + (single ? QStringLiteral("/备份.tqds") : QStringLiteral("/备份.tqda"));
+    QVERIFY(btn.FileInfo().SavePresetFile(path, single));
+    MsgLog log;
+    Chooser chooser;
+    const Entry open = single ? OpenSingle : OpenAll;
+
+    // Back onto the device it came from: nothing changes.
+    {
+        // Edits not yet sent, which the file undoes.
+        SharedStateLock lock;
+        g_CurGroup.output[5].gain = 1;
+        if (!single)
+            g_MCUPreset[4].output[0].gain = 2;
+    }
+    chooser.answers << path;
+    entry(btn, open)->trigger();
+    QCOMPARE(log.messages, QStringList());
+    QVERIFY(WholeImage::Take() == device);
+
+    // Over the defaults: refused in either language, with the field named.
+    for (int language : { 2, 1 }) {
+        SetLanguage::instance()->setLanguage(language);
+        defaults();
+        const WholeImage start = WholeImage::Take();
+        log.messages.clear();
+        chooser.answers << path;
+        entry(btn, open)->trigger();
+        if (chinese.isEmpty()) {
+            QCOMPARE(log.messages, QStringList());
+            QVERIFY(WholeImage::Take() == device);
+            continue;
+        }
+        const QString first = language == 1 ? QString::fromLatin1(single ? "Preset error!" : "Load All Presets Error!")
+                                             : QString::fromUtf8(single ? "场景文件错误！" : "加载整机场景错误！");
+        // Ranges are kept on one line by no-break spaces.
+        QCOMPARE(log.messages.size(), 1);
+        QCOMPARE(QString(log.messages.first()).replace(QChar(0x00A0), QLatin1Char(' ')),
+                 MsgLog::format(first + '\n' + (language == 1 ? english : chinese), MsgKind_Error, MsgBtn_OK, 2200));
+        QVERIFY(WholeImage::Take() == start);
+        QCOMPARE(FlagsText(), QString());
+    }
+    SetLanguage::instance()->setLanguage(2);
 }
 
 void TstPresetMenu::nonRegularLoads_data()

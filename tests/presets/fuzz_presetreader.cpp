@@ -1,6 +1,7 @@
 // Arbitrary document text as a preset file on disk, loaded as the file menu
-// loads it: no crash, no sanitizer report (leaks included), and a refused
-// file leaves the image and the header blocks exactly as they were.
+// loads it: no crash, no sanitizer report (leaks included), a file that
+// loads changed no field to a value outside its rule, and a refused file
+// leaves the image and the header blocks exactly as they were.
 //
 // The first input byte says what the menu is given; the rest is the
 // document text, which is scrambled as a file holds it:
@@ -17,6 +18,7 @@
 #include "wholeimage.h"
 
 #include "deviceimage.h"
+#include "valueranges.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +91,46 @@ bool nestsDeeper(const QByteArray &text, int limit)
     return false;
 }
 
+// Every field that after holds other than before lies within its rule, and
+// a crossover that changed keeps its high-pass at or below its low-pass.
+bool changesWithinRules(const void *before, const void *after, const QVector<FieldRule> &rules)
+{
+    for (const FieldRule &r : rules) {
+        const int v = r.Value(after);
+        if (v != r.Value(before) && !r.Allows(v))
+            return false;
+    }
+    return true;
+}
+
+bool outputChangesWithinRules(const OutputData &before, const OutputData &after)
+{
+    const XoverData &was = before.crossover;
+    const XoverData &x = after.crossover;
+    const bool moved = x.hpf_freq != was.hpf_freq || x.lpf_freq != was.lpf_freq;
+    return changesWithinRules(&before, &after, OutputFieldRules()) && !(moved && x.hpf_freq > x.lpf_freq);
+}
+
+// A machine-preset output that a load leaves all zero was never read, and
+// passes whole.
+bool loadWithinRules(const WholeImage &before, const WholeImage &after, bool single)
+{
+    for (int ch = 0; ch < OUTPUT_COUNT; ++ch) {
+        if (!outputChangesWithinRules(before.cur.output[ch], after.cur.output[ch]))
+            return false;
+    }
+    if (single)
+        return true;
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n) {
+        for (int ch = 0; ch < OUTPUT_COUNT; ++ch) {
+            const OutputData &o = after.mcu[n].output[ch];
+            if (!IsBlankOutput(o) && !outputChangesWithinRules(before.mcu[n].output[ch], o))
+                return false;
+        }
+    }
+    return changesWithinRules(&before.sys, &after.sys, SysFieldRules());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -127,6 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(((mode >> 1) & 3) < 2 && bytes.size() <= PRESET_MAX_FILE_SIZE);
         require(std::memcmp(&g_CurGroup, &g_DevGroup, sizeof(GroupData)) == 0);
         require(single || std::memcmp(&g_SysSent, &g_SysData, SYS_HELD_SIZE) == 0);
+        require(loadWithinRules(before, after, single));
         g_Start.Restore();
     } else {
         require(after == before && info.MakerInfo == header.MakerInfo && info.ClientInfo == header.ClientInfo

@@ -254,6 +254,8 @@ private slots:
     void outOfRange();
     void inRange_data();
     void inRange();
+    void judgedByWhatChanges_data();
+    void judgedByWhatChanges();
     void ownFilesLoad_data();
     void ownFilesLoad();
     void boundedInput_data();
@@ -610,6 +612,11 @@ void TstPresetFile::outOfRange_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("single");
+    // What the refusal names: group (-1 the system), output, field, value.
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("ch");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value");
 
     init();
     RandomImage(31);
@@ -630,7 +637,8 @@ void TstPresetFile::outOfRange_data()
             const QJsonObject &document = isSingle ? single : complete;
             const FieldRule &rule = RuleOf(b.group, QLatin1String(b.field), b.index);
             QTest::addRow("%s: output %d %s %d = %d", isSingle ? "single" : "complete", b.ch, b.field, b.index, b.value)
-                << Compact(WithField(document, b.group, b.ch, rule, b.value)) << isSingle;
+                << Compact(WithField(document, b.group, b.ch, rule, b.value)) << isSingle << b.group << b.ch
+                << QString::fromLatin1(b.field) << (b.value & (rule.width == 2 ? 0xFFFF : 0xFF));
         }
     }
     // Every field kind in a machine preset, over the six presets.
@@ -639,37 +647,44 @@ void TstPresetFile::outOfRange_data()
         preset = preset % MCU_PRESET_COUNT + 1;
         const FieldRule &rule = RuleOf(b.group, QLatin1String(b.field), b.index);
         QTest::addRow("complete: preset %d output %d %s %d = %d", preset, b.ch, b.field, b.index, b.value)
-            << Compact(WithField(complete, preset, b.ch, rule, b.value)) << false;
-    }
-    // A blank output passes only whole: one level in it is no blank output.
-    {
-        QJsonObject g = GroupOf(complete, 2);
-        QJsonArray outputs = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
-        QByteArray blank(int(sizeof(OutputData)), '\0');
-        blank[int(offsetof(OutputData, mix))] = 100;
-        outputs.replace(4, BytesJson(blank.constData(), blank.size()));
-        QTest::newRow("complete: preset 2 output 4 zero but one mix level")
-            << Compact(WithGroup(complete, 2, With(g, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), outputs } })))
-            << false;
+            << Compact(WithField(complete, preset, b.ch, rule, b.value)) << false << preset << b.ch
+            << QString::fromLatin1(b.field) << (b.value & (rule.width == 2 ? 0xFFFF : 0xFF));
     }
     const Bad sysRows[] = {
         { kSystem, 0, "source", -1, 0 }, { kSystem, 0, "source", -1, 4 }, { kSystem, 0, "source", -1, 255 },
         { kSystem, 0, "master_volume", 0, 67 }, { kSystem, 0, "master_volume", 3, 255 }, { kSystem, 0, "master_volume", 5, 67 },
         { kSystem, 0, "speaker_type", 0, 30 }, { kSystem, 0, "speaker_type", 7, 255 },
         { kSystem, 0, "cur_preset", -1, 7 }, { kSystem, 0, "cur_preset", -1, 255 },
-        { kSystem, 0, "boot_source", -1, 0 }, { kSystem, 0, "boot_source", -1, 2 }, { kSystem, 0, "boot_source", -1, 255 },
+        { kSystem, 0, "boot_source", -1, 0 }, { kSystem, 0, "boot_source", -1, 4 }, { kSystem, 0, "boot_source", -1, 255 },
+        { kSystem, 0, "sound_on", -1, 2 }, { kSystem, 0, "sound_on", -1, 3 }, { kSystem, 0, "sound_on", -1, 200 },
     };
     for (const Bad &b : sysRows) {
         const FieldRule &rule = RuleOf(b.group, QLatin1String(b.field), b.index);
         QTest::addRow("complete: system %s %d = %d", b.field, b.index, b.value)
-            << Compact(WithField(complete, kSystem, 0, rule, b.value)) << false;
+            << Compact(WithField(complete, kSystem, 0, rule, b.value)) << false << kSystem << -1
+            << QString::fromLatin1(b.field) << b.value;
     }
+    // A high-pass above its low-pass, both within their range: in the
+    // current settings of either kind and in a machine preset.
+    const FieldRule &hp = HighPassFreqRule();
+    const FieldRule &lp = LowPassFreqRule();
+    QTest::newRow("single: output 3 high-pass 5000 over low-pass 100")
+        << Compact(WithField(WithField(single, 0, 3, hp, 5000), 0, 3, lp, 100)) << true << 0 << 3 << "hpf_freq" << 5000;
+    QTest::newRow("complete: output 3 high-pass 5000 over low-pass 100")
+        << Compact(WithField(WithField(complete, 0, 3, hp, 5000), 0, 3, lp, 100)) << false << 0 << 3 << "hpf_freq" << 5000;
+    QTest::newRow("complete: preset 5 output 0 high-pass 20000 over low-pass 19999")
+        << Compact(WithField(WithField(complete, 5, 0, hp, 20000), 5, 0, lp, 19999)) << false << 5 << 0 << "hpf_freq"
+        << 20000;
 }
 
 void TstPresetFile::outOfRange()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, single);
+    QFETCH(int, group);
+    QFETCH(int, ch);
+    QFETCH(QString, field);
+    QFETCH(int, value);
 
     PresetFileInfo info;
     const PresetFileInfo header = info;
@@ -677,6 +692,12 @@ void TstPresetFile::outOfRange()
     QVERIFY(!info.LoadPresetBytes(Scrambled(text), single));
     QVERIFY(WholeImage::Take() == before);
     QVERIFY(info.DataInfo == header.DataInfo);
+    const PresetRangeFault &fault = info.LastRangeFault;
+    QVERIFY(fault);
+    QCOMPARE(fault.group, group);
+    QCOMPARE(fault.channel, ch);
+    QCOMPARE(QLatin1String(fault.range.rule->name), field);
+    QCOMPARE(fault.range.value, value);
 }
 
 // The edges that the screens reach pass, and land as they are.
@@ -704,6 +725,8 @@ void TstPresetFile::inRange_data()
         { 4, 7, "delay", -1, 960 }, { 6, 0, "band gain", 30, 720 },
         { kSystem, 0, "source", -1, 5 }, { kSystem, 0, "master_volume", 5, 66 }, { kSystem, 0, "speaker_type", 2, 29 },
         { kSystem, 0, "speaker_type", 3, 0 }, { kSystem, 0, "cur_preset", -1, 6 }, { kSystem, 0, "boot_source", -1, 5 },
+        { kSystem, 0, "boot_source", -1, 2 }, { kSystem, 0, "source", -1, 2 }, { kSystem, 0, "sound_on", -1, 0 },
+        { kSystem, 0, "sound_on", -1, 1 },
     };
     for (const Edge &e : rows) {
         const FieldRule &rule = RuleOf(e.group, QLatin1String(e.field), e.index);
@@ -731,6 +754,122 @@ void TstPresetFile::inRange()
     PresetFileInfo info;
     QVERIFY(info.LoadPresetBytes(Scrambled(text), single));
     QCOMPARE(RuleOf(group, field, index).Value(LandsIn(group, ch)), value);
+}
+
+namespace {
+
+// An output row of a document cut to its first n values.
+QJsonObject WithShortRow(const QJsonObject &document, int group, int ch, int n)
+{
+    const QJsonObject g = GroupOf(document, group);
+    QJsonArray rows = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
+    QJsonArray row = rows.at(ch).toArray();
+    while (row.size() > n)
+        row.removeLast();
+    rows.replace(ch, row);
+    return WithGroup(document, group, With(g, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), rows } }));
+}
+
+// The image a case starts from, before the document is made and again
+// before it is loaded.
+void HoldOddValues()
+{
+    g_CurGroup.output[2].crossover.hpf_freq = 5000;   // above its low-pass
+    g_CurGroup.output[2].crossover.lpf_freq = 100;
+    g_CurGroup.output[6].bands[30].gain = 730;         // above +12 dB
+    g_CurGroup.output[7].delay = 1000;                 // beyond 20 ms
+    g_SysData.sound_on = 3;
+    g_SysData.boot_source = 0;
+    std::memcpy(g_MCUPreset[1].output, g_CurGroup.output, sizeof g_CurGroup.output);
+}
+
+} // namespace
+
+// A file is refused only for a value that it would change to one outside
+// its rule: what the image already holds passes, and a field the file does
+// not carry is not judged.
+void TstPresetFile::judgedByWhatChanges_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QString>("refused");   // the field named; empty: it loads
+
+    init();
+    HoldOddValues();
+    const QJsonObject single = Document(true);
+    const QJsonObject complete = Document(false);
+    const FieldRule &hp = HighPassFreqRule();
+    const FieldRule &lp = LowPassFreqRule();
+    const int xover = int(offsetof(OutputData, crossover));
+    const FieldRule &bandGain = RuleOf(0, QStringLiteral("band gain"), 30);
+
+    QTest::newRow("single: what the image holds") << Compact(single) << true << QString();
+    QTest::newRow("complete: what the image holds") << Compact(complete) << false << QString();
+    QTest::newRow("held disorder, low-pass moved further down")
+        << Compact(WithField(single, 0, 2, lp, 90)) << true << "lpf_freq";
+    QTest::newRow("held disorder, high-pass moved up")
+        << Compact(WithField(single, 0, 2, hp, 6000)) << true << "hpf_freq";
+    QTest::newRow("held disorder put in order") << Compact(WithField(single, 0, 2, lp, 8000)) << true << QString();
+    QTest::newRow("held gain moved within the range")
+        << Compact(WithField(single, 0, 6, bandGain, 720)) << true << QString();
+    QTest::newRow("held gain moved further out")
+        << Compact(WithField(single, 0, 6, bandGain, 731)) << true << "band gain";
+    QTest::newRow("held disorder in a machine preset, high-pass moved")
+        << Compact(WithField(complete, 2, 2, hp, 7000)) << false << "hpf_freq";
+    // Short rows and short arrays leave the rest of the image as it is.
+    QTest::newRow("row cut before the crossover, a band gain in it raised")
+        << Compact(WithShortRow(WithField(single, 0, 2, RuleOf(0, QStringLiteral("band gain"), 3), 800), 0, 2, xover))
+        << true << "band gain";
+    QTest::newRow("row cut before the crossover") << Compact(WithShortRow(single, 0, 2, xover)) << true << QString();
+    {
+        QJsonObject g = GroupOf(single, 0);
+        QJsonArray rows = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
+        rows.removeLast();
+        QTest::newRow("seven output rows")
+            << Compact(With(single, QStringLiteral("data"),
+                            With(g, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), rows } })))
+            << true << QString();
+    }
+    QTest::newRow("system array of 10 values")
+        << Compact(With(complete, QStringLiteral("system"),
+                        [&] { QJsonArray a = complete.value(QLatin1String("system")).toArray(); while (a.size() > 10) a.removeLast(); return a; }()))
+        << false << QString();
+    // A machine-preset output that the file leaves all zero passes only whole.
+    {
+        QJsonObject g = GroupOf(complete, 2);
+        QJsonArray outputs = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
+        QByteArray blank(int(sizeof(OutputData)), '\0');
+        outputs.replace(4, BytesJson(blank.constData(), blank.size()));
+        const auto withOutputs = [&](const QJsonArray &o) {
+            return Compact(WithGroup(complete, 2, With(g, QStringLiteral("output"), QJsonObject{ { QStringLiteral("output"), o } })));
+        };
+        QTest::newRow("preset 2 output 4 all zero") << withOutputs(outputs) << false << QString();
+        blank[int(offsetof(OutputData, mix))] = 100;
+        outputs.replace(4, BytesJson(blank.constData(), blank.size()));
+        QTest::newRow("preset 2 output 4 zero but one mix level") << withOutputs(outputs) << false << "band freq";
+    }
+}
+
+void TstPresetFile::judgedByWhatChanges()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, single);
+    QFETCH(QString, refused);
+
+    HoldOddValues();
+    g_DevGroup = g_CurGroup;
+    const WholeImage before = WholeImage::Take();
+    PresetFileInfo info;
+    const bool loaded = info.LoadPresetBytes(Scrambled(text), single);
+    if (refused.isEmpty()) {
+        QVERIFY(loaded);
+        QVERIFY(!info.LastRangeFault);
+        return;
+    }
+    QVERIFY(!loaded);
+    QVERIFY(WholeImage::Take() == before);
+    QVERIFY(info.LastRangeFault);
+    QCOMPARE(QLatin1String(info.LastRangeFault.range.rule->name), refused);
 }
 
 // Files that the program itself writes load again: from the image at

@@ -7,6 +7,8 @@
 #include "deviceimage.h"
 #include "valueranges.h"
 
+#include <utility>
+
 inline void FitToRules(void *record, const QVector<FieldRule> &rules)
 {
     for (const FieldRule &r : rules) {
@@ -18,8 +20,13 @@ inline void FitToRules(void *record, const QVector<FieldRule> &rules)
 
 inline void FitToRules(GroupData &group)
 {
-    for (OutputData &o : group.output)
+    for (OutputData &o : group.output) {
         FitToRules(&o, OutputFieldRules());
+        // The high-pass at or below the low-pass, as the crossover editor keeps them.
+        XoverData &x = o.crossover;
+        if (x.hpf_freq > x.lpf_freq)
+            std::swap(x.hpf_freq, x.lpf_freq);
+    }
 }
 
 inline void FitToRules(SysData &sys)

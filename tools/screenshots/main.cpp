@@ -80,6 +80,7 @@ QStringList Messages(const QString &dir, bool)
 const Scene kScenes[] = {
     { "window", RenderWindowScenes },
     { "rangewarning", RenderRangeWarningScene },
+    { "presetrefusal", RenderPresetRefusalScene },
     { "topbar", RenderPanelShots },
     { "eq", EQ, true },
     { "outputs", Outputs },

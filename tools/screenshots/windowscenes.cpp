@@ -1,6 +1,7 @@
 #include "windowscenes.h"
 
 #include "deviceimage.h"
+#include "filechooser.h"
 #include "globals.h"
 #include "imageedit.h"
 #include "language.h"
@@ -10,18 +11,27 @@
 #include "msgpresenter.h"
 #include "nopowerfrom.h"
 #include "nvq370.h"
+#include "presetfile.h"
+#include "presetfilebtn.h"
+#include "qmsgbox.h"
 #include "requestflags.h"
 #include "sendqueue.h"
 #include "simdevice.h"
 #include "simhelpers.h"
+#include "ui_nvq370.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -89,6 +99,44 @@ QImage WithOverlay(QWidget *window, QWidget *overlay)
     p.drawPixmap(overlay->geometry().topLeft() - window->geometry().topLeft(), overlay->grab());
     return shot;
 }
+
+// A message shown over the window, centred on it.
+QImage CentredOver(QWidget *window, QWidget *message)
+{
+    QImage shot = window->grab().toImage();
+    QPainter p(&shot);
+    const QPixmap box = message->grab();
+    p.drawPixmap((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2, box);
+    return shot;
+}
+
+// While it lives, answers every dialog of class T, counts them and keeps
+// the first, shown centred over the window; other dialogs are accepted.
+template <class T>
+class FirstMessageShot
+{
+public:
+    FirstMessageShot(QWidget *window, int answer)
+        : m_scope([this, window, answer](QDialog &dialog) {
+              if (!qobject_cast<T *>(&dialog))
+                  return int(QDialog::Accepted);
+              ++count;
+              dialog.show();
+              QCoreApplication::processEvents();
+              if (shot.isNull())
+                  shot = CentredOver(window, &dialog);
+              dialog.hide();
+              return answer;
+          })
+    {
+    }
+
+    int count = 0;
+    QImage shot;
+
+private:
+    ScopedMsgPresenter m_scope;
+};
 
 // A window as main starts the program, shown at the top left.
 std::unique_ptr<NVQ370> StartWindow()
@@ -224,31 +272,60 @@ QStringList RenderRangeWarningScene(const QString &dir, bool english)
 
     // The first range warning, centred over the window while it is open;
     // all of them counted.
-    int warnings = 0;
-    QImage warningShot;
-    const ScopedMsgPresenter boxes([&](QDialog &dialog) {
-        if (!qobject_cast<QMessageBox *>(&dialog))
-            return int(QDialog::Accepted);
-        ++warnings;
-        dialog.show();
-        QCoreApplication::processEvents();
-        if (warningShot.isNull()) {
-            warningShot = window->grab().toImage();
-            QPainter p(&warningShot);
-            const QPixmap box = dialog.grab();
-            p.drawPixmap((warningShot.width() - box.width()) / 2, (warningShot.height() - box.height()) / 2, box);
-        }
-        dialog.hide();
-        return int(QMessageBox::Yes);
-    });
+    FirstMessageShot<QMessageBox> warnings(window.get(), QMessageBox::Yes);
     if (!ConnectAndRead(window.get(), *device, "range scene"))
         return {};
     Spin(300);
-    if (warnings != 1)
-        qWarning("range scene: %d range warnings during the connect", warnings);
-    if (!warningShot.isNull())
-        save(warningShot, "warning.png");
+    if (warnings.count != 1)
+        qWarning("range scene: %d range warnings during the connect", warnings.count);
+    if (!warnings.shot.isNull())
+        save(warnings.shot, "warning.png");
     save(window->grab().toImage(), "linked.png");
+
+    window->SLOT_USB_UnLink(false);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return files;
+}
+
+QStringList RenderPresetRefusalScene(const QString &dir, bool english)
+{
+    SimDevice *device = Device();
+    if (!device)
+        return {};
+    device->SetState(DistinctDeviceState());
+    device->SetLatency(0);
+    QStringList files;
+    const auto save = ShotSaver(dir, &files);
+
+    Switch(english ? 1 : 2);
+    auto window = StartWindow();
+    Spin(100);
+    if (!ConnectAndRead(window.get(), *device, "preset refusal scene"))
+        return {};
+    Spin(300);
+
+    // The device's current settings as a file, one band gain beyond what
+    // the screens set.
+    PresetFileBtn *menu = window->Form()->QB_File_Menu;
+    PresetImage image = PresetImage::Capture();
+    image.groups[0].output[1].bands[4].gain = 1300;
+    QByteArray bytes = QJsonDocument(menu->FileInfo().WriteSingleJson(image)).toJson(QJsonDocument::Compact);
+    ScramblePresetBytes(bytes);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("damaged.tqds"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+
+    const ScopedFileChooser chooser([&](const FileChoice &) { return path; });
+    FirstMessageShot<QMsgBox> messages(window.get(), QDialog::Accepted);
+    menu->Menu()->actions().value(0)->trigger();
+    if (messages.count != 1)
+        qWarning("preset refusal scene: %d messages for the damaged file", messages.count);
+    if (!messages.shot.isNull())
+        save(messages.shot, "message.png");
 
     window->SLOT_USB_UnLink(false);
     window.reset();

@@ -20,3 +20,8 @@ QStringList RenderWindowScenes(const QString &dir, bool english);
 // its controls at their nearest bounds). Says on stderr when the connect
 // showed another number of warnings than one.
 QStringList RenderRangeWarningScene(const QString &dir, bool english);
+
+// The window linked to a device, loading through the file menu a preset
+// file with a band gain beyond what the screens set: message.png (the one
+// refusal, which names the value, over the window).
+QStringList RenderPresetRefusalScene(const QString &dir, bool english);
