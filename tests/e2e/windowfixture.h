@@ -127,7 +127,10 @@ protected:
             if (line.startsWith("state ") || line == "left" || line == "joined")
                 m_control.append(QString::fromLatin1(line));
             else if (!line.isEmpty())
-                m_out += line + '\n';
+                // Not `+= line + '\n'`: the string builder reserves the exact
+                // size, so each line copied the whole untaken log (under ASan
+                // every realloc copies), and the reading fell behind the device.
+                m_out.append(line).append('\n');
         }
         m_partial.remove(0, end);
     }
