@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -139,14 +140,19 @@ protected:
     // sanitized device program on a busy machine can take several seconds.
     bool WaitControlLine(const QString &line, int timeoutMs = 20000)
     {
+        return WaitControlLine([&](const QString &l) { return l == line; }, timeoutMs);
+    }
+    bool WaitControlLine(const std::function<bool(const QString &)> &matches, int timeoutMs = 20000)
+    {
+        const auto first = [&] { return std::find_if(m_control.begin(), m_control.end(), matches); };
         (void)QTest::qWaitFor([&] {
             ReadDeviceOutput();
-            return m_control.contains(line);
+            return first() != m_control.end();
         }, timeoutMs);
-        const int at = m_control.indexOf(line);
-        if (at < 0)
+        const auto at = first();
+        if (at == m_control.end())
             return false;
-        m_control.erase(m_control.begin(), m_control.begin() + at + 1);
+        m_control.erase(m_control.begin(), at + 1);
         return true;
     }
 
@@ -157,8 +163,21 @@ protected:
     {
         if (!m_device || m_device->state() != QProcess::Running)
             return false;
+        // Any number above the last one seen answers: a request that timed
+        // out, its signal merged with a later one, would otherwise put every
+        // later sync one behind the program's count.
+        const auto number = [](const QString &l) { return l.startsWith(QLatin1String("state ")) ? l.mid(6).toInt() : -1; };
+        ReadDeviceOutput();
+        for (const QString &l : qAsConst(m_control))
+            m_dumps = qMax(m_dumps, number(l));
+        const int seen = m_dumps;
         ::kill(pid_t(m_device->processId()), SIGUSR1);
-        return WaitControlLine(QStringLiteral("state %1").arg(++m_dumps));
+        return WaitControlLine([&](const QString &l) {
+            if (number(l) <= seen)
+                return false;
+            m_dumps = number(l);
+            return true;
+        });
     }
 
     // The device program's state as it is now.
