@@ -20,14 +20,19 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <pthread.h>
 #include <unistd.h>
 #include <thread>
 #include <vector>
 
 using namespace HostTalk;
+
+Q_DECLARE_METATYPE(SimFault)
+Q_DECLARE_METATYPE(HidIo)
 
 // Receives the notifications as the main window will: a queued slot.
 class ChangeReceiver : public QObject
@@ -500,6 +505,53 @@ private slots:
         joiner.dismiss();
         stop = true;
         comm.join();
+    }
+
+    // A signal that lands in a wait (a debugger, a profiler, the desktop's
+    // own) breaks it off with EINTR; the wait goes on, or the link would
+    // end as if the device had failed.
+    void signalDuringAReadIsNoTransportError_data()
+    {
+        QTest::addColumn<SimFault>("fault");
+        QTest::addColumn<int>("latencyMs");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<HidIo>("expected");
+        QTest::newRow("answer comes after the signals") << SimFault::None << 400 << 5000 << HidIo::Ok;
+        QTest::newRow("no answer: the limit, not an error") << SimFault::NoAnswer << 0 << 600 << HidIo::Timeout;
+    }
+
+    void signalDuringAReadIsNoTransportError()
+    {
+        QFETCH(SimFault, fault);
+        QFETCH(int, latencyMs);
+        QFETCH(int, limitMs);
+        QFETCH(HidIo, expected);
+        static std::atomic<int> caught { 0 };
+        caught = 0;
+        struct sigaction action {}, old {};
+        action.sa_handler = [](int) { ++caught; };
+        sigemptyset(&action.sa_mask);
+        QVERIFY(sigaction(SIGUSR1, &action, &old) == 0);
+        const auto restore = qScopeGuard([&] { sigaction(SIGUSR1, &old, nullptr); });
+        SimDevice *dev = addDevice(QStringLiteral("a"), 0x0483, 0x5750, 0x0200, fault);
+        dev->SetLatency(latencyMs);
+        QVERIFY(AutoConnectUSB());
+        HidHandle h = HidCurrentHandle();
+        QVERIFY(Send(*h, Frame(0xA2, 0, 9, 4, 0, QByteArray(8, '\0'))));
+        std::atomic<bool> done { false };
+        std::atomic<int> result { -1 };
+        std::thread reader([&] {
+            uint8_t rep[65];
+            result = int(h->ReadReport(rep, limitMs));
+            done = true;
+        });
+        while (!done) {
+            pthread_kill(reader.native_handle(), SIGUSR1);
+            QThread::msleep(20);
+        }
+        reader.join();
+        QVERIFY(caught > 1);
+        QCOMPARE(HidIo(result.load()), expected);
     }
 
     void deviceLeavingDuringAReadFailsTheRead()
