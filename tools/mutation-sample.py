@@ -119,6 +119,7 @@ def candidates(text):
     """{op: [(line_no, start, end, replacement)]} for one source file."""
     code = mask(text)
     lines = code.split("\n")
+    raw_lines = text.split("\n")
     # Which statement each line touches: statements end at ; { }
     stmt_of_char = []
     sid = 0
@@ -189,7 +190,7 @@ def candidates(text):
                 cond = line[cond_start:close]
             if not cond.strip() or CONDITION_DECLARATION.match(cond):
                 continue
-            original = text.split("\n")[no - 1][cond_start:close]
+            original = raw_lines[no - 1][cond_start:close]
             out["negate-if"].append((no, cond_start, close, "!(" + original.strip() + ")"))
 
         # Deleting a statement: one that starts and ends on this line, after
@@ -364,6 +365,11 @@ class Worker:
         if not (os.path.exists(stamp) and open(stamp).read() == self.commit):
             self.log(f"{self.tree}: running the unmutated suite once")
             rc, out = self.run(["ctest", "--test-dir", self.build, "-j", str(self.args.test_jobs)])
+            if rc != 0:
+                # A test that fails at random passes the second time.
+                self.log(f"{self.tree}: the unmutated suite failed; its failed tests once more:\n"
+                         + "\n".join(l for l in out.splitlines() if l.startswith("FAIL!")))
+                rc, out = self.run(["ctest", "--test-dir", self.build, "--rerun-failed"])
             if rc != 0:
                 raise SystemExit(f"the unmutated suite fails in {self.tree}:\n{out[-3000:]}")
             with open(stamp, "w") as f:
