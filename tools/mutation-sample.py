@@ -474,15 +474,18 @@ def run(args):
     if args.rerun:
         wanted = set(args.rerun.split(","))
         pattern = re.compile(args.match) if args.match else None
-        todo = [r for r in done.values() if r["status"] in wanted and (args.seed is None or r["seed"] == args.seed)
+        todo = [r for r in done.values() if r["status"] in wanted and (not args.seed or r["seed"] in args.seed)
                 and (pattern is None or pattern.search(json.dumps(r)))]
         todo = [{k: r[k] for k in ("key", "seed", "index", "folder", "file", "line", "op", "before", "after")}
                 for r in sorted(todo, key=lambda r: (r["seed"], r["index"]))]
     else:
-        if args.seed is None or args.count is None:
+        if not args.seed or args.count is None:
             raise SystemExit("run needs --seed and -n (or --rerun)")
+        texts = sources(repo, commit)
+        drawn = [draw(texts, seed, args.count) for seed in args.seed]
         todo = []
-        for m in draw(sources(repo, commit), args.seed, args.count):
+        # Seeds take turns, so that a time limit leaves each about as far.
+        for m in (m for row in zip(*drawn) for m in row):
             old = done.get(m["key"])
             if old is None:
                 todo.append(m)
@@ -533,8 +536,10 @@ def run(args):
     if left:
         print(f"time limit: {left} mutants left for the next run", flush=True)
     results = load_results(results_path)
-    seeds = {m["seed"] for m in todo} if todo else ({args.seed} if args.seed is not None else None)
-    summary([r for r in results.values() if seeds is None or r["seed"] in seeds])
+    seeds = set(args.seed or {m["seed"] for m in todo})
+    for seed in sorted(seeds):
+        print()
+        summary([r for r in results.values() if r["seed"] == seed])
     return 1 if errors else 0
 
 
@@ -542,7 +547,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("command", choices=["list", "run", "summary"])
-    p.add_argument("--seed", type=int)
+    p.add_argument("--seed", type=lambda v: [int(x) for x in v.split(",")], default=[],
+                   help="one seed, or several: 1,2")
     p.add_argument("-n", "--count", type=int, help="mutants to draw for the seed")
     p.add_argument("--repo", default=os.path.dirname(here), help="the tree whose HEAD is sampled")
     p.add_argument("--scratch", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "vx9-mutants"),
@@ -562,13 +568,16 @@ def main():
     args.scratch = os.path.abspath(args.scratch)
     if args.command == "list":
         commit = git(args.repo, "rev-parse", "HEAD").strip()
-        for m in draw(sources(args.repo, commit), args.seed, args.count or 40):
+        texts = sources(args.repo, commit)
+        for m in (m for seed in args.seed for m in draw(texts, seed, args.count or 40)):
             print(f"{m['key']:<7} {m['op']:<10} {m['file']}:{m['line']}\n    - {m['before'].strip()}\n"
                   f"    + {m['after'].strip()}")
         return 0
     if args.command == "summary":
         results = load_results(args.results or os.path.join(args.scratch, "results.jsonl"))
-        summary([r for r in results.values() if args.seed is None or r["seed"] == args.seed])
+        for seed in sorted(args.seed or {r["seed"] for r in results.values()}):
+            print()
+            summary([r for r in results.values() if r["seed"] == seed])
         return 0
     return run(args)
 
