@@ -49,6 +49,8 @@ private slots:
     void filesAreTheToolkits();
     void nonRegularFileIsPassedOver_data();
     void nonRegularFileIsPassedOver();
+    void lockMadeWhileOpenIsPassedOver_data();
+    void lockMadeWhileOpenIsPassedOver();
 
 private:
     QString m_config;
@@ -90,19 +92,47 @@ void TstSettingsStore::filesAreTheToolkits()
 void TstSettingsStore::nonRegularFileIsPassedOver_data()
 {
     QTest::addColumn<QString>("app");
+    QTest::addColumn<QString>("at");    // "file", "lock", or "rmlock" beside a stale lock
     QTest::addColumn<QString>("kind");
+    const QList<QPair<const char *, const char *>> places {
+        { "file", "fifo" }, { "file", "device" }, { "file", "folder" },
+        { "lock", "folder" }, { "lock", "link" }, { "lock", "fifo" }, { "rmlock", "folder" },
+    };
     for (const QString &app : { g_AppUSB, g_AppPCFile, g_AppSetting })
-        for (const char *kind : { "fifo", "device", "folder" })
-            QTest::addRow("%s, %s", qPrintable(app), kind) << app << QString::fromLatin1(kind);
+        for (const auto &place : places)
+            QTest::addRow("%s, %s %s", qPrintable(app), place.first, place.second)
+                << app << QString::fromLatin1(place.first) << QString::fromLatin1(place.second);
 }
 
 void TstSettingsStore::nonRegularFileIsPassedOver()
 {
     QFETCH(QString, app);
+    QFETCH(QString, at);
     QFETCH(QString, kind);
-    const QString path = SettingsStore::FilesOf(app).first();
+    const QString file = SettingsStore::FilesOf(app).first();
+    const bool onFile = at == QLatin1String("file");
+    // The toolkit's lock file beside the settings file, and the one it takes
+    // to remove a stale lock.
+    const QString lock = file + QStringLiteral(".lock");
+    const QString path = onFile ? file : at == QLatin1String("lock") ? lock : lock + QStringLiteral(".rmlock");
     const QString dir = QFileInfo(path).absolutePath();
     const QString name = QFileInfo(path).fileName();
+    QByteArray contents;
+    if (!onFile) {
+        {
+            QSettings stored(g_SettingsOrg, app);
+            stored.setValue(g_KeyPath, QStringLiteral("stored"));
+        }
+        QFile conf(file);
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        contents = conf.readAll();
+    }
+    if (at == QLatin1String("rmlock")) {
+        // Left by a process that has gone: a lock the toolkit takes as stale.
+        QFile stale(lock);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("999999999\nvx9\n\n");
+    }
     if (kind == QLatin1String("device"))
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
     else
@@ -114,15 +144,19 @@ void TstSettingsStore::nonRegularFileIsPassedOver()
     s_warnings.clear();
     const QtMessageHandler old = qInstallMessageHandler(collect);
     bool readerWaited;
+    bool lockWaited;
     QString passedOver;
+    QStringList read;
     QSettings::Status status = QSettings::NoError;
     {
         FifoRescue rescue(path);
+        StuckLockRescue lockRescue(path, 5000);
         for (int i = 0; i < 2; ++i) {
             SettingsStore store(app);
             passedOver = store.PassedOver();
-            QCOMPARE(store.value(g_KeyPath, QStringLiteral("default")).toString(), QStringLiteral("default"));
-            QVERIFY(!store.contains(g_KeyPath));
+            read << store.value(g_KeyPath, QStringLiteral("default")).toString();
+            if (store.contains(g_KeyPath))
+                read << QStringLiteral("contained");
             store.setValue(g_KeyPath, QStringLiteral("written"));
             store.remove(g_KeyName);
             store.clear();
@@ -131,16 +165,77 @@ void TstSettingsStore::nonRegularFileIsPassedOver()
         }
         SettingsStore(other).setValue(g_KeyPath, QStringLiteral("other"));
         readerWaited = rescue.ReaderWaited();
+        lockWaited = lockRescue.Rescued();
     }
     qInstallMessageHandler(old);
 
+    QVERIFY2(!lockWaited, "a write waited on the lock until the test removed it");
     QVERIFY2(!readerWaited, "the file was opened for reading");
     QCOMPARE(kindOf(path), before);
+    QCOMPARE(read, QStringList({ QStringLiteral("default"), QStringLiteral("default") }));
     QCOMPARE(passedOver, path);
     QCOMPARE(status, QSettings::AccessError);
     QCOMPARE(s_warnings.size(), 1);
     QVERIFY2(s_warnings.first().contains(path), qPrintable(s_warnings.first()));
     QCOMPARE(SettingsStore(other).value(g_KeyPath).toString(), QStringLiteral("other"));
+    if (!onFile) {
+        QFile conf(file);
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QCOMPARE(conf.readAll(), contents);
+    }
+}
+
+void TstSettingsStore::lockMadeWhileOpenIsPassedOver_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("link") << QStringLiteral("link");
+}
+
+// A store opened before the lock went bad looks again before it writes,
+// and leaves nothing for the toolkit to write later (on its update event,
+// or as the store goes) without that look.
+void TstSettingsStore::lockMadeWhileOpenIsPassedOver()
+{
+    QFETCH(QString, kind);
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    const QString lock = file + QStringLiteral(".lock");
+    s_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    bool lockWaited;
+    QString readBefore;
+    QString readAfter;
+    QString passedOver;
+    QSettings::Status status;
+    {
+        StuckLockRescue rescue(lock, 5000);
+        {
+            SettingsStore store(g_AppUSB);
+            store.setValue(g_KeyPath, QStringLiteral("first"));
+            readBefore = store.value(g_KeyPath).toString();
+            QVERIFY(!MakeNonRegular(kind, QFileInfo(lock).absolutePath(), QFileInfo(lock).fileName()).isEmpty());
+            store.setValue(g_KeyPath, QStringLiteral("second"));
+            store.setValue(g_KeyName, QStringLiteral("second"));
+            QCoreApplication::processEvents();
+            passedOver = store.PassedOver();
+            status = store.status();
+            readAfter = store.value(g_KeyPath, QStringLiteral("default")).toString();
+        }
+        lockWaited = rescue.Rescued();
+    }
+    qInstallMessageHandler(old);
+
+    QVERIFY2(!lockWaited, "a write waited on the lock until the test removed it");
+    QCOMPARE(readBefore, QStringLiteral("first"));
+    QCOMPARE(passedOver, lock);
+    QCOMPARE(status, QSettings::AccessError);
+    QCOMPARE(readAfter, QStringLiteral("default"));
+    QCOMPARE(s_warnings.size(), 1);
+    QVERIFY2(s_warnings.first().contains(lock), qPrintable(s_warnings.first()));
+    QCOMPARE(kindOf(lock).section(QLatin1Char(' '), 0, 0), kind);
+    QSettings written(file, QSettings::IniFormat);
+    QCOMPARE(written.value(g_KeyPath).toString(), QStringLiteral("first"));
+    QVERIFY(!written.contains(g_KeyName));
 }
 
 QTEST_GUILESS_MAIN(TstSettingsStore)

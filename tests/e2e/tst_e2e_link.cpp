@@ -166,8 +166,8 @@ void TestE2ELink::connectReadsEverything()
     const SimDeviceState state = DistinctDeviceState();
     QVERIFY(m_link->StartDevice(state));
     QVERIFY(m_link->LinkAndRead());
-    // Let a few scans run after the read-all.
-    QVERIFY(m_link->WaitForMoreFrames(5, 5000));
+    // Let a few scans run after the read-all, their answers handled.
+    QVERIFY(m_link->WaitForMoreAnswers(5));
 
     const QStringList frames = m_link->Frames();
     QCOMPARE(frames.mid(0, 22), QStringList { "R 9:4.0@0" } + kReadAll);
@@ -232,8 +232,9 @@ void TestE2ELink::edits()
             o.crossover.lpf_freq = 8000;
     }
     QVERIFY(m_link->WaitForNonPollFrames(before + frames.size(), 5000));
-    // Nothing else follows: only polls after the edit's frames.
-    QVERIFY(m_link->WaitForMoreFrames(4, 5000));
+    // Nothing else follows: only polls after the edit's frames, whose
+    // answers have been handled, so no signal of the edit is still on its way.
+    QVERIFY(m_link->WaitForMoreAnswers(4));
     QCOMPARE(m_link->FramesWithoutPolls().mid(before), frames);
     // Single edits carry no progress value.
     QCOMPARE(m_link->progress, Count(1, 21));
@@ -400,9 +401,11 @@ void TestE2ELink::sequences()
 
     QVERIFY2(m_link->WaitForNonPollFrames(before + frames.size(), 10000),
              qPrintable(m_link->FramesWithoutPolls().mid(before).join(QLatin1String(", "))));
-    QVERIFY(m_link->WaitForMoreFrames(4, 5000));
+    // The polls behind the sequence answered and their signals taken: every
+    // signal of the sequence is in, and none is still to come.
+    QVERIFY(m_link->WaitForMoreAnswers(4));
     QCOMPARE(m_link->FramesWithoutPolls().mid(before), frames);
-    QTRY_COMPARE(m_link->progress, progress);
+    QCOMPARE(m_link->progress, progress);
     QCOMPARE(m_link->closedCount, 0);
 
     const SimDeviceState dev = m_link->Device().State();
@@ -445,7 +448,7 @@ void TestE2ELink::sequences()
         break;
     case Op::ReadSixPresets: {
         QCOMPARE(m_link->presetFileSignals, QList<bool> { false });
-        QTRY_COMPARE(m_link->readOutAllCount, 1);
+        QCOMPARE(m_link->readOutAllCount, 1);
         QCOMPARE(m_link->reDataOverCount, reDataBefore);
         SharedStateLock lock;
         for (int p = 0; p < MCU_PRESET_COUNT; ++p)
@@ -455,7 +458,7 @@ void TestE2ELink::sequences()
     case Op::FactoryReset:
         QCOMPARE(dev.factoryResets, 1);
         QCOMPARE(m_link->processBarRanges, QList<int> { 21 });
-        QTRY_COMPARE(m_link->reDataOverCount, reDataBefore + 1);
+        QCOMPARE(m_link->reDataOverCount, reDataBefore + 1);
         break;
     case Op::Unlock:
         QCOMPARE(dev.unlocks, 1);
@@ -548,7 +551,8 @@ void TestE2ELink::lostLink()
     }
     QTRY_VERIFY(!m_link->Linked());
     QCOMPARE(g_HidOpen.load(), uint8_t(0));
-    QTest::qWait(50);
+    // The thread has ended: whatever it queued is here once delivered.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(m_link->closedCount, 1);
 }
 
@@ -725,7 +729,8 @@ void TestE2ELink::answerRules()
     QCOMPARE(frames.mid(0, expected.size()), expected);
 
     if (meters) {
-        QTRY_VERIFY(device.ReceivedFrames().size() >= target + 3);
+        // The odd meter answer and two polls after it handled.
+        QVERIFY(AnswerWait::Handled([&] { return device.ReceivedFrames().size(); }, target + 2));
         QCOMPARE(m_link->lampCount, odd == Odd::LongMeterAnswer ? 1 : 0);
     }
     SharedStateLock lock;
@@ -835,7 +840,7 @@ void TestE2ELink::scanWaitsForTheRequestsSlot()
     m_link = std::make_unique<LinkHarness>();
     QVERIFY(m_link->StartDevice(DistinctDeviceState()));
     QVERIFY(m_link->LinkAndRead());
-    QVERIFY(m_link->WaitForMoreFrames(3, 5000));
+    QVERIFY(m_link->WaitForMoreAnswers(3));
     bool flagKeptInSlot = false;
     connect(m_link->Comm(), &DataCommunication::updateEffName, this, [&] {
         // Runs inside the slot, after the renaming raised the name request.
@@ -864,12 +869,12 @@ void TestE2ELink::idlePollsKeepTheirFrameAndPause()
     m_link = std::make_unique<LinkHarness>();
     QVERIFY(m_link->StartDevice(DistinctDeviceState()));
     QVERIFY(m_link->LinkAndRead());
-    QVERIFY(m_link->WaitForMoreFrames(2, 5000));
+    QVERIFY(m_link->WaitForMoreAnswers(2));
     const int before = m_link->Device().ReceivedFrames().size();
     QElapsedTimer polling;
     polling.start();
     constexpr int kPolls = 20;
-    QVERIFY(m_link->WaitForMoreFrames(kPolls, 5000));
+    QVERIFY(m_link->WaitForMoreAnswers(kPolls));
     // Twenty polls span at least nineteen whole pauses.
     QVERIFY2(polling.elapsed() >= (kPolls - 1) * DataCommunication::CyclePauseMs,
              qPrintable(QString::number(polling.elapsed())));
@@ -893,9 +898,9 @@ void TestE2ELink::editDuringAPollGoesOutNext()
     m_link = std::make_unique<LinkHarness>();
     QVERIFY(m_link->StartDevice(DistinctDeviceState()));
     QVERIFY(m_link->LinkAndRead());
-    QVERIFY(m_link->WaitForMoreFrames(2, 5000));
+    QVERIFY(m_link->WaitForMoreAnswers(2));
     m_link->Device().SetLatency(60);
-    QVERIFY(m_link->WaitForMoreFrames(1, 5000));
+    QVERIFY(m_link->WaitForMoreAnswers(1));
     const int inFlight = m_link->Device().ReceivedFrames().size();
     {
         SharedStateLock lock;
@@ -924,7 +929,7 @@ void TestE2ELink::meterAnswerSignalsTheDevicesOwnChanges()
     m_link = std::make_unique<LinkHarness>();
     QVERIFY(m_link->StartDevice(DistinctDeviceState()));
     QVERIFY(m_link->LinkAndRead());
-    QVERIFY(m_link->WaitForMoreFrames(3, 5000));
+    QVERIFY(m_link->WaitForMoreAnswers(3));
     QCOMPARE(m_link->lampCount, 0);
 
     SimDeviceState state = m_link->Device().State();
@@ -938,8 +943,7 @@ void TestE2ELink::meterAnswerSignalsTheDevicesOwnChanges()
     };
     change(state.sys);
     m_link->Device().SetState(state);
-    QVERIFY(m_link->WaitForMoreFrames(4, 5000));
-    QVERIFY2(m_link->lampCount >= 2, qPrintable(QString::number(m_link->lampCount)));
+    QTRY_VERIFY2(m_link->lampCount >= 2, qPrintable(QString::number(m_link->lampCount)));
 
     // The window's slot takes the values into the image (and the scanner
     // writes them back as they are).
@@ -947,9 +951,11 @@ void TestE2ELink::meterAnswerSignalsTheDevicesOwnChanges()
         SharedStateLock lock;
         change(g_SysData);
     }
-    QVERIFY(m_link->WaitForMoreFrames(3, 5000));
+    // A poll already on its way may still bring the change; the ones after
+    // it find it in the image.
+    QVERIFY(m_link->WaitForMoreAnswers(3));
     const int taken = m_link->lampCount;
-    QVERIFY(m_link->WaitForMoreFrames(5, 5000));
+    QVERIFY(m_link->WaitForMoreAnswers(5));
     QCOMPARE(m_link->lampCount, taken);
     const SysData device = m_link->Device().State().sys;
     {
@@ -1076,6 +1082,8 @@ void TestE2ELink::versionAnswersOnlyToTheVersionRead()
     QVERIFY(device.Start(m_link->BusDir()));
     QVERIFY(m_link->LinkAndRead());
     QVERIFY(QTest::qWaitFor([&] { return versionAnswers.load() >= 30; }, 5000));
+    // Those answers handled: a read-all one of them started would show.
+    QVERIFY(AnswerWait::HandledMore([&] { return device.ReceivedFrames().size(); }, 0));
     QStringList frames;
     for (const QByteArray &f : device.ReceivedFrames())
         frames.append(DescribeFrame(f));

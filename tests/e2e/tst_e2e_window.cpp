@@ -189,7 +189,15 @@ void TstE2EWindow::deviceReturningWhileTheLostLinkMessageIsUp()
     const int volume = device.sys.master_volume[ImageEdit::MasterVolumeByte(device.sys.source) - 2];
     QCOMPARE(m_window->MainGainPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Gain"))->value(), volume);
     QVERIFY(m_window->Form()->QBtn_LinkUSB->isSelected());
-    QTest::qWait(500);
+    // Meter answers handled after the read-all: a further run of the
+    // overlay would have been signalled ahead of them.
+    int polls = 0;
+    const auto pollsSeen = [&] {
+        for (const QByteArray &f : TakeFrames())
+            polls += DescribeFrame(f) == kMeterPoll;
+        return polls;
+    };
+    QVERIFY(AnswerWait::Handled(pollsSeen, pollsSeen() + 3));
     QCOMPARE(runsEndedDone.size(), 2);
     QVERIFY(g_USBLinked);
 }

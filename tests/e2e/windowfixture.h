@@ -90,7 +90,7 @@ protected:
         // Its arrival notice has passed on return: before a window exists,
         // it reaches no window made after.
         bool started = false;
-        const bool noticed = WindowLink::BusNoticeAfter([&] {
+        const bool noticed = BusNotice::After([&] {
             m_device->start();
             started = m_device->waitForStarted(5000);
         }, {}, true);
@@ -110,7 +110,7 @@ protected:
             m_device->waitForFinished(3000);
         };
         if (m_device->state() == QProcess::Running && DeviceOnBus())
-            WindowLink::BusNoticeAfter(stop, {}, false);
+            BusNotice::After(stop, {}, false);
         else
             stop();
         m_device.reset();

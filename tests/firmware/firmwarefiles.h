@@ -67,6 +67,27 @@ struct Short {
     }
 };
 
+// The commands that the transfer of a long file with all three images sends,
+// each answered: '6' '6' '1', the panel image's chunks of 48 bytes after its
+// start block, '3'; '6' ':', the DSP image's chunks of 44 bytes; '7', the
+// MCU image's chunks after its start block, '9'.
+inline int CommandsOf(const Long &l)
+{
+    const auto chunks = [](int bytes, int size) { return (bytes + size - 1) / size; };
+    return 4 + chunks(l.panel.size() - 4, 48) + 2 + chunks(kDspImageSize, 44) + 2 + chunks(l.mcu.size() - 4, 48);
+}
+
+// A long file with all three images whose size S puts S - 5 - 0x3FFFF, the
+// part of the file that the step total counts in chunks of 48 bytes, on a
+// whole chunk; shortBy bytes fewer in the MCU image leave it short of one.
+inline Long OnChunkBoundary(int shortBy = 0)
+{
+    Long l;
+    l.panel = Pattern(4 + 48 * 20, 3);
+    l.mcu = Pattern(4 + 48 * 30 + 32 - shortBy, 2);
+    return l;
+}
+
 inline uint8_t RefChecksum(const QByteArray &image)
 {
     uint8_t x = 0x12;

@@ -108,6 +108,18 @@ void TstFirmwareFile::parse_data()
                                              << longSteps(f.size(), true, true) << W << 1;
     }
     {
+        // On a chunk boundary the total is one step for each command the
+        // transfer sends; a byte short of it, one step fewer.
+        const Long l = OnChunkBoundary();
+        const QByteArray f = l.Build();
+        QCOMPARE((f.size() - 5 - kDspEnd) % 48, 0);
+        QTest::newRow("long on a chunk boundary: a step per command") << f << W << l.dsp << l.mcu << l.panel
+                                                                      << CommandsOf(l) << W << 1;
+        const Long s = OnChunkBoundary(1);
+        QTest::newRow("long a byte short of a chunk boundary: a step fewer") << s.Build() << W << s.dsp << s.mcu
+                                                                             << s.panel << CommandsOf(s) - 1 << W << 1;
+    }
+    {
         // 262148 bytes: the smallest long file.
         QByteArray f = "WDSP" + Pattern(0x40000, 8);
         QCOMPARE(f.size(), 262148);

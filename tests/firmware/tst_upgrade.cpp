@@ -134,6 +134,7 @@ private slots:
 
     void updateEndsWithTheNewImages_data();
     void updateEndsWithTheNewImages();
+    void totalOnAChunkBoundaryIsTheAnswerCount();
     void failedUpdateCanBeRepeated_data();
     void failedUpdateCanBeRepeated();
     void laterUpdateSendsWhatAFreshStartSends_data();
@@ -202,7 +203,7 @@ void TstUpgrade::init()
     g_CurUpgradeCmd = 0;
     SetTimings(m_timings);
     m_device = std::make_unique<SimDevice>(m_config);
-    QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
+    QVERIFY(BusNotice::StartDevice(*m_device, m_bus.path()));
     m_device->SetState(DistinctDeviceState());
     m_messages = std::make_unique<MessageLog>();
     QSettings(g_SettingsOrg, g_AppPCFile).clear();
@@ -219,7 +220,7 @@ void TstUpgrade::cleanup()
     delete m_window;
     m_window = nullptr;
     m_messages.reset();
-    QVERIFY(WindowLink::StopDevice(*m_device));
+    QVERIFY(BusNotice::StopDevice(*m_device));
     m_device.reset();
     QCOMPARE(g_USBLinked.load(), uint8_t(0));
 }
@@ -356,6 +357,33 @@ void TstUpgrade::updateEndsWithTheNewImages()
     QCOMPARE(m_messages->Texts(), QStringList { kDone });
 }
 
+// A long file whose size lands on a chunk boundary: the step total is the
+// number of commands the transfer has answered, so the count of the last
+// answer is the total itself.
+void TstUpgrade::totalOnAChunkBoundaryIsTheAnswerCount()
+{
+    QVERIFY(LinkAndRead());
+    const Long l = OnChunkBoundary();
+    const QString file = WriteFile(l.Build());
+    QObject watcher;
+    QList<int> counts;
+    connect(m_window->Link(), &LinkSession::submitHexPersent, &watcher, [&counts](int n) { counts << n; });
+    m_device->ClearLog();
+
+    QVERIFY(RunUpdate(file));
+    QCOMPARE(m_messages->Texts(), QStringList { kDone });
+    QVERIFY(m_device->State().mcuImage == l.mcu);
+    int commands = 0;
+    for (const SimFrameRecord &r : m_device->ReceivedFrames())
+        commands += QByteArray("6:123789;").contains(commandOf(r));
+    QCOMPARE(commands, CommandsOf(l));
+    QCOMPARE(g_UpgradeSteps, commands);
+    // The answer to '9' gives its count, then the total.
+    QVERIFY(counts.size() >= 2);
+    QCOMPARE(counts.at(counts.size() - 2), commands);
+    QVERIFY(WaitForIdleWindow());
+}
+
 void TstUpgrade::failedUpdateCanBeRepeated_data()
 {
     QTest::addColumn<QString>("fault");
@@ -370,13 +398,13 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     QFETCH(QString, fault);
     if (fault == "reopen") {
         // The loader comes back later than the program waits.
-        QVERIFY(WindowLink::StopDevice(*m_device));
+        QVERIFY(BusNotice::StopDevice(*m_device));
         SimDeviceConfig slow = m_config;
         // Another name: a late removal notice of the first never matches it.
         slow.name = QStringLiteral("slow0");
         slow.loaderRestartMs = 1000;
         m_device = std::make_unique<SimDevice>(slow);
-        QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
+        QVERIFY(BusNotice::StartDevice(*m_device, m_bus.path()));
         m_device->SetState(DistinctDeviceState());
     }
     QVERIFY(LinkAndRead());
@@ -597,7 +625,7 @@ void TstUpgrade::refusalsInEnglish()
 
 void TstUpgrade::noDeviceToUpdate()
 {
-    QVERIFY(WindowLink::StopDevice(*m_device));
+    QVERIFY(BusNotice::StopDevice(*m_device));
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));
     UpgradeDlg dlg;
@@ -606,7 +634,7 @@ void TstUpgrade::noDeviceToUpdate()
     dlg.Form()->QButton_Upgrade->click();
     QCOMPARE(m_messages->Texts(), QStringList { QStringLiteral("没有连接可以打开！") });
     QCOMPARE(open.count(), 0);
-    QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
+    QVERIFY(BusNotice::StartDevice(*m_device, m_bus.path()));
 }
 
 void TstUpgrade::fileChoice()
@@ -705,7 +733,7 @@ void TstUpgrade::severalDevicesGiveAMenu()
     SimDeviceConfig second = m_config;
     second.name = QStringLiteral("sim1");
     SimDevice other(second);
-    QVERIFY(WindowLink::StartDevice(other, m_bus.path()));
+    QVERIFY(BusNotice::StartDevice(other, m_bus.path()));
     QVERIFY(LinkAndRead());
     Images images;
     const QString file = WriteFile(buildFile(QStringLiteral("P"), false, &images));

@@ -1,11 +1,13 @@
 // The hidraw backend on emulated nodes (run through umockdev-wrapper): the
 // enumeration by the USB device's ids, the exclusive open, reports byte for
 // byte, time limits, Close() from another thread, a write the kernel keeps,
-// empty reads, the device leaving, and the udev monitor.
+// empty reads, the device leaving, a new device at the node it left, and the
+// udev monitor.
 
 #include "hidrawbed.h"
 
 #include "hidtransport.h"
+#include "linksession.h"
 #include "simbus.h"
 
 #include "globals.h"
@@ -306,6 +308,32 @@ private slots:
         QVERIFY(ListHidDevices().isEmpty());
     }
 
+    // The kernel gives the node of a device that left to the next one, as
+    // to a device back from its restart into the loader. A removal notice
+    // of the first, handled once the second is open at the node, must leave
+    // the second linked; while the first is still the one open, the same
+    // notice is of the device in use.
+    void removalNoticeAfterANewDeviceTookTheNode_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("the new device open: kept") << true;
+        QTest::newRow("the device that left still open: unlinked") << false;
+    }
+    void removalNoticeAfterANewDeviceTookTheNode()
+    {
+        QFETCH(bool, reopened);
+        QVERIFY(AutoConnectUSB());
+        g_USBLinked = 1;   // as the link's start sets it
+        m_bed->Unplug();
+        QCOMPARE(m_bed->PlugAtLastNode(), m_node);
+        if (reopened)
+            QVERIFY(ReopenHidDevice());
+        const DeviceChangeAction action = DecideDeviceChange(CurrentDeviceChange(m_node, false));
+        const DeviceChangeAction expected = reopened ? DeviceChangeAction::Nothing : DeviceChangeAction::Unlink;
+        QVERIFY2(action == expected, reopened ? "the notice would close the device open now"
+                                              : "the notice leaves the device that left linked");
+    }
+
     void arrivalAndRemovalComeAsOneNoticeEach()
     {
         QVERIFY(RegisterHidNotify());
@@ -318,12 +346,14 @@ private slots:
         m_node = m_bed->Plug();
         QTRY_COMPARE_WITH_TIMEOUT(receiver.changes.size(), 2, 5000);
         QVERIFY(OpenArrivedDevice(m_node));
+        const QString second = m_node;
         m_bed->Unplug();
-        QTRY_VERIFY_WITH_TIMEOUT(receiver.changes.size() >= 3, 5000);
-        // Each event after the ones before it: a second notice for any of
-        // them would have come by now.
-        QTest::qWait(50);
-        const QList<QPair<QString, bool>> expected { { first, false }, { m_node, true }, { m_node, false } };
+        // The notices come in order: a second one for any change above would
+        // come ahead of the next plug's.
+        m_node = m_bed->Plug();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver.changes.size() >= 4, 5000);
+        const QList<QPair<QString, bool>> expected { { first, false }, { second, true }, { second, false },
+                                                     { m_node, true } };
         QCOMPARE(receiver.changes, expected);
     }
 };

@@ -495,11 +495,11 @@ private slots:
             QThread::msleep(20);
             QVERIFY(ReopenHidDevice());
         }
-        QThread::msleep(50);
+        // The readers get answers on the handle left open.
+        QTRY_VERIFY_WITH_TIMEOUT(answers > 0, 5000);
         joiner.dismiss();
         stop = true;
         comm.join();
-        QVERIFY(answers > 0);
     }
 
     void deviceLeavingDuringAReadFailsTheRead()

@@ -2,6 +2,7 @@
 // device in this process: what each way a link begins or ends reports, in
 // which order, and the state it leaves.
 
+#include "busnotice.h"
 #include "datacommunication.h"
 #include "deviceimage.h"
 #include "devicelink.h"
@@ -75,12 +76,11 @@ void TstDeviceLink::cleanup()
     if (m_link)
         m_link->Shutdown();
     m_link.reset();
+    // Its removal notice is taken before the next link exists.
     if (m_device)
-        m_device->Stop();
+        QVERIFY(BusNotice::StopDevice(*m_device));
     m_device.reset();
     QCOMPARE(g_USBLinked.load(), uint8_t(0));
-    // Its removal notice is taken before the next link exists.
-    QTest::qWait(50);
 }
 
 void TstDeviceLink::Record()

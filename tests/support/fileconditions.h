@@ -1,8 +1,9 @@
 #pragma once
 
 // Real-disk conditions for file tests, without root: a file-size limit,
-// which a writer meets as a full disk or an exhausted quota, and paths that
-// exist but are no regular files.
+// which a writer meets as a full disk or an exhausted quota, paths that
+// exist but are no regular files, and rescues for a step that would wait on
+// such a path for ever.
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -60,8 +63,8 @@ inline void AddNonRegularRows()
     QTest::newRow("folder") << QStringLiteral("folder");
 }
 
-// Makes a path of the kind: a FIFO or a folder named name in dir, or the
-// null device. Empty when it could not be made.
+// Makes a path of the kind: a FIFO, a folder or a link to nothing ("link")
+// named name in dir, or the null device. Empty when it could not be made.
 inline QString MakeNonRegular(const QString &kind, const QString &dir, const QString &name)
 {
     const QString path = QDir(dir).filePath(name);
@@ -69,8 +72,56 @@ inline QString MakeNonRegular(const QString &kind, const QString &dir, const QSt
         return mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
     if (kind == QLatin1String("folder"))
         return QDir(dir).mkdir(name) ? path : QString();
+    if (kind == QLatin1String("link"))
+        return QFile::link(path + QStringLiteral(".missing"), path) ? path : QString();
     return QStringLiteral("/dev/null");
 }
+
+// For a step that may wait for ever on a lock file that is a folder, a link
+// or a FIFO (the toolkit's QLockFile, which retries until it can create the
+// file): if the step is still running after giveUpMs, the path is removed,
+// so that the lock is taken and the step ends and can fail. Rescued() tells
+// whether that happened. The step ends the wait by destroying this object.
+class StuckLockRescue
+{
+public:
+    explicit StuckLockRescue(const QString &path, int giveUpMs)
+        : m_path(QFile::encodeName(path))
+        , m_giveUp(giveUpMs)
+        , m_thread([this] { Watch(); })
+    {
+    }
+    ~StuckLockRescue()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    StuckLockRescue(const StuckLockRescue &) = delete;
+    StuckLockRescue &operator=(const StuckLockRescue &) = delete;
+
+    bool Rescued() const { return m_rescued; }
+
+private:
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, m_giveUp, [this] { return m_stop; }))
+            return;
+        m_rescued = ::rmdir(m_path.constData()) == 0 || ::unlink(m_path.constData()) == 0;
+    }
+
+    const QByteArray m_path;
+    const std::chrono::milliseconds m_giveUp;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::atomic<bool> m_rescued { false };
+    std::thread m_thread;
+};
 
 // Opens the writing end of a FIFO whenever a reader waits for one, so that
 // a reader that should never have opened the FIFO gets end-of-file instead

@@ -37,19 +37,21 @@ QString usbPath(const QString &port)
     return QStringLiteral("/devices/pci0000:00/0000:00:14.0/usb1/") + port;
 }
 
-QString hidPath(const QString &port, const UsbIds &ids, int number)
+// The kernel numbers HID devices afresh with each one it finds: instance.
+QString hidPath(const QString &port, const UsbIds &ids, int instance)
 {
     return usbPath(port) + QStringLiteral("/%1:1.0/").arg(port)
-        + QString::asprintf("0003:%04X:%04X.%04X", ids.vid, ids.pid, unsigned(number));
+        + QString::asprintf("0003:%04X:%04X.%04X", ids.vid, ids.pid, unsigned(instance));
 }
 
-QString hidrawPath(const QString &port, const UsbIds &ids, int node)
+QString hidrawPath(const QString &port, const UsbIds &ids, int instance, int node)
 {
-    return hidPath(port, ids, node) + QStringLiteral("/hidraw/hidraw%1").arg(node);
+    return hidPath(port, ids, instance) + QStringLiteral("/hidraw/hidraw%1").arg(node);
 }
 
-// A USB HID device down to its hidraw node, in umockdev's record format.
-QByteArray describe(const QString &port, const UsbIds &ids, int node)
+// A USB HID device down to its hidraw node, in umockdev's record format;
+// newNode: umockdev makes the node's PTY (it keeps one for each node name).
+QByteArray describe(const QString &port, const UsbIds &ids, int instance, int node, bool newNode = true)
 {
     const auto hex4 = [](uint16_t v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')); };
     QString s;
@@ -58,12 +60,13 @@ QByteArray describe(const QString &port, const UsbIds &ids, int node)
              .arg(hex4(ids.vid), hex4(ids.pid), hex4(ids.release));
     s += QStringLiteral("P: %1/%2:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceClass=03\n\n")
              .arg(usbPath(port), port);
-    s += QStringLiteral("P: %1\nE: SUBSYSTEM=hid\n\n").arg(hidPath(port, ids, node));
-    s += QStringLiteral("P: %1\nN: hidraw%2\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw%2\n"
+    s += QStringLiteral("P: %1\nE: SUBSYSTEM=hid\n\n").arg(hidPath(port, ids, instance));
+    s += QStringLiteral("P: %1\n%4E: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw%2\n"
                         "E: MAJOR=%3\nE: MINOR=%2\nA: dev=%3:%2\n")
-             .arg(hidrawPath(port, ids, node))
+             .arg(hidrawPath(port, ids, instance, node))
              .arg(node)
-             .arg(kHidrawMajor);
+             .arg(kHidrawMajor)
+             .arg(newNode ? QStringLiteral("N: hidraw%1\n").arg(node) : QString());
     return s.toUtf8();
 }
 
@@ -105,6 +108,7 @@ struct HidrawBed::Impl {
     UMockdevTestbed *bed = nullptr;
     UMockdevIoctlBase *handler = nullptr;
     int plugs = 0;
+    int nodeNumber = 0;     // of the last VX-9 plugged in
     QString node;
     QStringList syspaths;   // of the plugged VX-9, children first
     int master = -1;
@@ -269,8 +273,8 @@ HidrawBed::HidrawBed() : d(new Impl)
     g_signal_connect(d->handler, "handle-read", G_CALLBACK(&Impl::onRead), d.get());
     g_signal_connect(d->handler, "handle-write", G_CALLBACK(&Impl::onWrite), d.get());
     GError *error = nullptr;
-    if (!umockdev_testbed_add_from_string(d->bed, describe(QStringLiteral("1-2"), kOtherIds, kOtherNodeNumber).constData(),
-                                          &error)) {
+    if (!umockdev_testbed_add_from_string(
+            d->bed, describe(QStringLiteral("1-2"), kOtherIds, kOtherNodeNumber, kOtherNodeNumber).constData(), &error)) {
         qWarning("umockdev: %s", error->message);
         g_error_free(error);
     }
@@ -297,31 +301,61 @@ QString HidrawBed::Node() const
 
 QString HidrawBed::Plug(uint16_t release)
 {
+    return plugAt(d->plugs + 1, release);
+}
+
+QString HidrawBed::PlugAtLastNode()
+{
+    return plugAt(d->nodeNumber, 0x0200);
+}
+
+QString HidrawBed::plugAt(int nodeNumber, uint16_t release)
+{
     if (!d->node.isEmpty())
         Unplug();
-    const int number = ++d->plugs;
+    const bool reused = nodeNumber <= d->plugs;
+    const int instance = ++d->plugs;
+    d->nodeNumber = nodeNumber;
     const UsbIds ids { 0x0483, 0x5750, release };
-    const QString node = QStringLiteral("/dev/hidraw%1").arg(number);
+    const QString node = QStringLiteral("/dev/hidraw%1").arg(nodeNumber);
+    const QByteArray nodeName = node.toUtf8();
     const QString port = QStringLiteral("1-1");
     GError *error = nullptr;
+    // A node given out before still has the handler of its first device,
+    // and its PTY: the node comes back as a link to that PTY.
+    if (reused) {
+        umockdev_testbed_detach_ioctl(d->bed, nodeName.constData(), nullptr);
+        char pts[64];
+        const int master = umockdev_testbed_get_dev_fd(d->bed, nodeName.constData());
+        gchar *root = umockdev_testbed_get_root_dir(d->bed);
+        const QByteArray link = QByteArray(root) + nodeName;
+        g_free(root);
+        if (master < 0 || ptsname_r(master, pts, sizeof pts) != 0 || symlink(pts, link.constData()) != 0) {
+            qWarning("umockdev: no PTY for %s", nodeName.constData());
+            return QString();
+        }
+        tcflush(master, TCIOFLUSH);   // what the last device left unread
+    }
     // The handler first: the arrival may be acted on at once.
-    if (!umockdev_testbed_attach_ioctl(d->bed, node.toUtf8().constData(), d->handler, &error)
-        || !umockdev_testbed_add_from_string(d->bed, describe(port, ids, number).constData(), &error)) {
+    if (!umockdev_testbed_attach_ioctl(d->bed, nodeName.constData(), d->handler, &error)
+        || !umockdev_testbed_add_from_string(d->bed, describe(port, ids, instance, nodeNumber, !reused).constData(),
+                                             &error)) {
         qWarning("umockdev: %s", error->message);
         g_error_free(error);
         return QString();
     }
     {
         std::lock_guard<std::mutex> lock(d->mutex);
+        d->gone.remove(node);
         d->current = node;
         d->emptyReads = false;
     }
     d->node = node;
     const QString sys = QStringLiteral("/sys");
     const QString usb = sys + usbPath(port);
-    d->syspaths = QStringList { sys + hidrawPath(port, ids, number), sys + hidPath(port, ids, number),
+    d->syspaths = QStringList { sys + hidrawPath(port, ids, instance, nodeNumber), sys + hidPath(port, ids, instance),
                                 usb + QStringLiteral("/%1:1.0").arg(port), usb };
-    d->master = umockdev_testbed_get_dev_fd(d->bed, node.toUtf8().constData());
+    d->master = umockdev_testbed_get_dev_fd(d->bed, nodeName.constData());
     d->output.clear();
     // hidraw hands out whole reports: readers wake only once a report is in.
     termios tio;

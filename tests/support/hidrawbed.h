@@ -27,6 +27,9 @@ public:
 
     // Plugs a VX-9 in under the next node number; its node, "/dev/hidrawN".
     QString Plug(uint16_t release = 0x0200);
+    // Plugs a VX-9 in at the node the last one had, as the kernel gives a
+    // freed node to the next device; the HID device above it is a new one.
+    QString PlugAtLastNode();
     // Unplugs it as the kernel does: reads and writes still made on the node
     // fail and a blocked poll wakes; then the "remove" events come, then its
     // sysfs entries go.
@@ -60,6 +63,8 @@ public:
     void StopBridge();
 
 private:
+    QString plugAt(int nodeNumber, uint16_t release);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

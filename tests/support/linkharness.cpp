@@ -104,8 +104,7 @@ bool LinkHarness::WaitForNonPollFrames(int n, int timeoutMs)
     return QTest::qWaitFor([this, n] { return FramesWithoutPolls().size() >= n; }, timeoutMs);
 }
 
-bool LinkHarness::WaitForMoreFrames(int more, int timeoutMs)
+bool LinkHarness::WaitForMoreAnswers(int more, int timeoutMs)
 {
-    const int target = m_device->ReceivedFrames().size() + more;
-    return QTest::qWaitFor([this, target] { return m_device->ReceivedFrames().size() >= target; }, timeoutMs);
+    return AnswerWait::HandledMore([this] { return m_device->FramesSeen(); }, more, timeoutMs);
 }

@@ -4,6 +4,7 @@
 // the device through the real transport, runs the link through the same
 // LinkSession the window uses and unlinks on USB_Closed().
 
+#include "answerwait.h"
 #include "linksession.h"
 #include "simdevice.h"
 #include "simhelpers.h"
@@ -52,8 +53,10 @@ public:
     QStringList FramesWithoutPolls() const;
     // Waits until the device has received n frames other than meter polls.
     bool WaitForNonPollFrames(int n, int timeoutMs);
-    // Waits until the device has received `more` frames beyond those it had.
-    bool WaitForMoreFrames(int more, int timeoutMs);
+    // Waits until the device has received `more` frames beyond those it had
+    // and the link has handled their answers, this thread had their signals
+    // (AnswerWait).
+    bool WaitForMoreAnswers(int more, int timeoutMs = 5000);
 
     // What the window saw.
     int closedCount = 0;

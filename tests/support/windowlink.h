@@ -2,11 +2,11 @@
 
 // What the suites that run the real window against a simulated device share:
 // the messages the window shows, recorded and answered without a modal loop;
-// the waits for a link and its read-all and for the bus notices of a device
-// that joins or leaves, each on the event itself; the program's pauses cut
-// short.
+// the waits for a link and its read-all, on the event itself (those for the
+// bus notices in busnotice.h); the program's pauses cut short.
 
-#include "hidnotifier.h"
+#include "answerwait.h"
+#include "busnotice.h"
 #include "hidtransport.h"
 #include "linkstate.h"
 #include "loaddisplaydlg.h"
@@ -107,44 +107,6 @@ inline bool LinkAndRead(NVQ370 *window, int timeoutMs = 10000)
 {
     window->ConnectUSB(true);
     return g_USBLinked && WaitLinkedAndRead(window, timeoutMs);
-}
-
-// Runs change (a device joins or leaves the bus) and waits until the
-// transport has reported it for the path that path() gives after the change
-// (any path without one); the window's queued receiver has it then too.
-// Before a window exists, the notice reaches no window made after.
-inline bool BusNoticeAfter(const std::function<void()> &change, const std::function<QString()> &path, bool arrived,
-                           int timeoutMs = 5000)
-{
-    RegisterHidNotify();
-    QSignalSpy notices(HidNotifier(), &HidDeviceNotifier::deviceChanged);
-    change();
-    const QString which = path ? path() : QString();
-    const bool seen = QTest::qWaitFor([&] {
-        for (const QList<QVariant> &notice : notices)
-            if ((which.isEmpty() || notice.at(0).toString() == which) && notice.at(1).toBool() == arrived)
-                return true;
-        return false;
-    }, timeoutMs);
-    QCoreApplication::sendPostedEvents();
-    return seen;
-}
-
-// A simulated device in this process joins the bus, its arrival reported.
-inline bool StartDevice(SimDevice &device, const QString &busDir)
-{
-    bool started = false;
-    return BusNoticeAfter([&] { started = device.Start(busDir); }, [&] { return device.Path(); }, true) && started;
-}
-
-// The device stops; its removal reported when it was on the bus.
-inline bool StopDevice(SimDevice &device)
-{
-    if (!device.State().onBus) {
-        device.Stop();
-        return true;
-    }
-    return BusNoticeAfter([&] { device.Stop(); }, [&] { return device.Path(); }, false);
 }
 
 } // namespace WindowLink

@@ -1,9 +1,12 @@
+#include "ccfstatic.h"
+#include "eqfilter.h"
 #include "mypushbutton.h"
 #include "pixmapslider.h"
 #include "qmsgbox.h"
 #include "radiusprogressbar.h"
 #include "themepicture.h"
 
+#include "deviceimage.h"
 #include "globals.h"
 #include "resources.h"
 #include "theme.h"
@@ -18,7 +21,8 @@
 
 // At 200 % the controls take the theme pictures' @2x twins and draw them
 // pixel for pixel: a grab of the control shows the twin itself, not the
-// picture enlarged.
+// picture enlarged. The EQ graph, which draws its own picture, draws it in
+// device pixels too.
 class TstHighDpi : public QObject
 {
     Q_OBJECT
@@ -29,6 +33,7 @@ private slots:
     void loadsTwin();
     void controlShowsTwin_data();
     void controlShowsTwin();
+    void graphDrawnInDevicePixels();
 
 private:
     QTemporaryDir m_dir;
@@ -184,6 +189,37 @@ void TstHighDpi::controlShowsTwin()
     }
     QVERIFY(compared > got.width() * got.height() / 4);
     QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 of %2 pixels differ from the twins").arg(differing).arg(compared)));
+}
+
+// The EQ graph composes its picture in layers of its own. At 200 % they
+// hold device pixels, so text and curve edges show detail finer than a
+// logical pixel; a layer drawn at 100 % and enlarged would give every 2x2
+// block of device pixels one colour.
+void TstHighDpi::graphDrawnInDevicePixels()
+{
+    InitDefaultData();
+    g_CurGroup.output[0].bands[17].gain = 660;   // a curve with slopes
+    const QRect geometry(222, 160, 1052, 291);   // as in the main window
+    CCFStatic graph;
+    graph.resize(geometry.size());
+    graph.SetupGraph(geometry, EQFilter::KindOutput, 0);
+    graph.UpdateCurve(-1);
+
+    const QPixmap shot = graph.grab();
+    QCOMPARE(shot.devicePixelRatio(), 2.0);
+    const QImage got = shot.toImage();
+    QCOMPARE(got.size(), geometry.size() * 2);
+    int blocks = 0, detailed = 0;
+    for (int y = 0; y + 1 < got.height(); y += 2) {
+        for (int x = 0; x + 1 < got.width(); x += 2) {
+            const QRgb p = got.pixel(x, y);
+            ++blocks;
+            detailed += got.pixel(x + 1, y) != p || got.pixel(x, y + 1) != p || got.pixel(x + 1, y + 1) != p;
+        }
+    }
+    QVERIFY2(detailed > blocks / 100,
+             qPrintable(QStringLiteral("%1 of %2 blocks of 2x2 device pixels hold more than one colour")
+                            .arg(detailed).arg(blocks)));
 }
 
 int main(int argc, char *argv[])

@@ -458,6 +458,7 @@ void TstNumSpin::warningLimit_data()
     QTest::newRow("after the limit: each again") << "(1 750 479 ) 800 470" << QStringList { "750", "800", "470" };
     QTest::newRow("nested 1 in 1: one in all") << "(1 (1 750 ) 479 )" << QStringList { "750" };
     QTest::newRow("nested 0 in 1: the outer keeps its one") << "(1 (0 750 ) 479 800 )" << QStringList { "479" };
+    QTest::newRow("nested 2 in 1: one in all") << "(1 (2 750 479 ) 800 )" << QStringList { "750" };
     QTest::newRow("inside the box's own loop") << "(1 750* 800 )" << QStringList { "750" };
 }
 

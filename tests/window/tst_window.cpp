@@ -151,7 +151,7 @@ void TstWindow::init()
     m_device = std::make_unique<SimDevice>();
     // The bus notices of the device's start pass before the window exists:
     // it links only when a test asks.
-    QVERIFY(WindowLink::StartDevice(*m_device, m_bus.path()));
+    QVERIFY(BusNotice::StartDevice(*m_device, m_bus.path()));
     m_device->SetState(DistinctDeviceState());
     m_window = new NVQ370;
     qApp->installEventFilter(m_window);
@@ -164,7 +164,7 @@ void TstWindow::cleanup()
     delete m_window;
     m_window = nullptr;
     // Its removal notice is taken before the next window exists.
-    QVERIFY(WindowLink::StopDevice(*m_device));
+    QVERIFY(BusNotice::StopDevice(*m_device));
     m_device.reset();
     QCOMPARE(g_USBLinked.load(), uint8_t(0));
 }
@@ -453,12 +453,9 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
     held.start();
     state.sys.master_volume[4 - 2] = uint8_t(state.sys.master_volume[4 - 2] == 33 ? 34 : 33);
     m_device->SetState(state);
-    // Several meter answers with the new volume, all inside the hold: the
-    // device has taken the next poll after each, and the window has had
-    // their signals.
-    const int polls = meterPolls();
-    QVERIFY(QTest::qWaitFor([&] { return meterPolls() >= polls + 4; }, 5000));
-    QCoreApplication::processEvents();
+    // Several meter answers with the new volume, all inside the hold, and
+    // the window has had their signals.
+    QVERIFY(AnswerWait::Handled(meterPolls, meterPolls() + 3));
     QVERIFY(held.elapsed() < holdMs);
     QVERIFY(gain->value() != int(state.sys.master_volume[4 - 2]));
     // The next meter answer after the hold; a slow build polls slowly.
