@@ -320,6 +320,10 @@ class Stop(Exception):
     pass
 
 
+STOP = threading.Event()
+RUNNING = set()          # process groups of the commands under way
+
+
 class Worker:
     def __init__(self, args, number, commit, log):
         self.args = args
@@ -330,15 +334,23 @@ class Worker:
         self.tests = None
 
     def run(self, cmd, timeout=None, **kw):
+        if STOP.is_set():
+            raise Stop()
         proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                                 start_new_session=True, **kw)
+        RUNNING.add(proc.pid)
         try:
             out, _ = proc.communicate(timeout=timeout)
-            return proc.returncode, out
+            rc = proc.returncode
         except subprocess.TimeoutExpired:
             os.killpg(proc.pid, signal.SIGKILL)
             out, _ = proc.communicate()
-            return None, out
+            rc = None
+        finally:
+            RUNNING.discard(proc.pid)
+        if STOP.is_set():
+            raise Stop()    # its outcome says nothing of the mutant
+        return rc, out
 
     def prepare(self):
         repo = self.args.repo
@@ -522,14 +534,28 @@ def run(args):
                 extra = r.get("suite") or r.get("why", "")
                 log(f"{r['key']:<7} {r['status']:<9} {r['op']:<10} {r['file']}:{r['line']} "
                     f"b{r.get('build_s', 0):.0f}s t{r.get('test_s', 0):.0f}s {extra[:80]}")
+        except Stop:
+            pass
         except BaseException as e:  # noqa: B902 - reported once the others end
             errors.append(e)
 
     threads = [threading.Thread(target=work, args=(n,), daemon=True) for n in range(1, args.workers + 1)]
+
+    def stop(signum, _frame):
+        # The workers put their files back and leave the mutant unrecorded.
+        STOP.set()
+        for pgid in list(RUNNING):
+            try:
+                os.killpg(pgid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+    signal.signal(signal.SIGINT, stop)
+    signal.signal(signal.SIGTERM, stop)
     for t in threads:
         t.start()
     for t in threads:
-        t.join()
+        while t.is_alive():
+            t.join(0.5)
     if errors:
         print(f"a worker stopped: {errors[0]}", file=sys.stderr)
     left = pending.qsize()
