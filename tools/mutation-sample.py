@@ -332,6 +332,7 @@ class Worker:
         self.commit = commit
         self.log = log
         self.tests = None
+        self.targets = None
 
     def run(self, cmd, timeout=None, **kw):
         if STOP.is_set():
@@ -374,14 +375,20 @@ class Worker:
             raise SystemExit(f"the unmutated tree does not build in {self.tree}:\n{out[-3000:]}")
         self.tests = self.list_tests()
         stamp = os.path.join(self.build, "mutants-baseline")
-        if not (os.path.exists(stamp) and open(stamp).read() == self.commit):
+        passed = open(stamp).read().strip() if os.path.exists(stamp) else ""
+        # Notes and this script change nothing that the suite sees.
+        unchanged = passed and not [
+            f for f in git(self.tree, "diff", "--name-only", passed, self.commit, check=False).split()
+            if not (f.endswith(".md") or f == "tools/mutation-sample.py")]
+        if not unchanged:
             self.log(f"{self.tree}: running the unmutated suite once")
-            rc, out = self.run(["ctest", "--test-dir", self.build, "-j", str(self.args.test_jobs)])
+            excluded = ["-LE", "|".join(self.args.exclude_label)] if self.args.exclude_label else []
+            rc, out = self.run(["ctest", "--test-dir", self.build, "-j", str(self.args.test_jobs), *excluded])
             if rc != 0:
                 # A test that fails at random passes the second time.
                 self.log(f"{self.tree}: the unmutated suite failed; its failed tests once more:\n"
                          + "\n".join(l for l in out.splitlines() if l.startswith("FAIL!")))
-                rc, out = self.run(["ctest", "--test-dir", self.build, "--rerun-failed"])
+                rc, out = self.run(["ctest", "--test-dir", self.build, "--rerun-failed", *excluded])
             if rc != 0:
                 raise SystemExit(f"the unmutated suite fails in {self.tree}:\n{out[-3000:]}")
             with open(stamp, "w") as f:
@@ -402,18 +409,28 @@ class Worker:
                             programs.append(os.path.realpath(path))
         tests = []
         for t in json.loads(out)["tests"]:
-            cmd = [os.path.realpath(c) for c in t.get("command", [])]
-            runs = {c for c in cmd if c in programs}
+            labels = next((p["value"] for p in t.get("properties", []) if p["name"] == "LABELS"), [])
+            if set(labels) & set(self.args.exclude_label):
+                continue
+            # A script names its program as -DNAME=path.
+            args = [c.split("=", 1)[1] if c.startswith("-D") and "=" in c else c for c in t.get("command", [])]
+            runs = {os.path.realpath(c) for c in args} & set(programs)
             if not runs:
-                runs = None     # a script: it may run anything the tree built
+                runs = None     # it may run anything the tree built
             else:
                 # A suite that starts another of the tree's programs has its
-                # path compiled in.
+                # path compiled in (as UTF-16 in a QStringLiteral).
                 for exe in list(runs):
                     with open(exe, "rb") as f:
                         blob = f.read()
-                    runs |= {p for p in programs if p not in runs and p.encode() in blob}
+                    runs |= {p for p in programs
+                             if p not in runs and (p.encode() in blob or p.encode("utf-16-le") in blob)}
             tests.append((t["name"], runs))
+        # What no test runs (the benchmarks, the program itself) is not
+        # rebuilt for a mutant; a test that names none of the tree's programs
+        # (the translation check reads the sources) always runs.
+        self.targets = sorted({os.path.relpath(p, os.path.realpath(self.build))
+                               for _, runs in tests if runs for p in runs})
         return tests
 
     def affected(self, since):
@@ -441,7 +458,10 @@ class Worker:
             with open(path, "w", newline="") as f:
                 f.write("\n".join(lines))
             t0 = time.time()
-            rc, out = self.run(["cmake", "--build", self.build, "-j", str(self.args.jobs)])
+            if self.targets:
+                rc, out = self.run(["ninja", "-C", self.build, "-j", str(self.args.jobs), *self.targets])
+            else:
+                rc, out = self.run(["cmake", "--build", self.build, "-j", str(self.args.jobs)])
             result["build_s"] = round(time.time() - t0, 1)
             if rc != 0:
                 errors = [l for l in out.splitlines() if "error" in l]
@@ -585,6 +605,8 @@ def main():
     p.add_argument("--test-jobs", type=int, default=2, help="ctest jobs per worker")
     p.add_argument("--minutes", type=float, help="start no mutant after this long")
     p.add_argument("--suite-timeout", type=float, default=900, help="seconds before a mutant's tests count as hung")
+    p.add_argument("--exclude-label", action="append", default=[],
+                   help="leave out the tests of this label (install: packaging, which no one-line change reaches)")
     p.add_argument("--all-tests", action="store_true", help="run every test, not only those that link the mutant")
     p.add_argument("--rerun", help="run again the results of these states: survived,killed,stillborn")
     p.add_argument("--match", help="with --rerun: only results whose record matches this pattern")
