@@ -464,7 +464,7 @@ class Worker:
                 rc, out = self.run(["cmake", "--build", self.build, "-j", str(self.args.jobs)])
             result["build_s"] = round(time.time() - t0, 1)
             if rc != 0:
-                errors = [l for l in out.splitlines() if "error" in l]
+                errors = [l for l in out.splitlines() if "error:" in l]
                 result.update(status="stillborn", why=(errors[0] if errors else out[-300:]).strip()[:300])
                 return result
             names = self.affected(t0)
