@@ -1264,6 +1264,9 @@ void TstWindow::wheelTakesTheVerticalDelta_data()
     QTest::addColumn<int>("step");
     QTest::newRow("up") << QPoint(0, 120) << 1;
     QTest::newRow("down") << QPoint(0, -120) << -1;
+    // A touchpad's or a fine wheel's smallest turn is a step all the same.
+    QTest::newRow("smallest up") << QPoint(0, 1) << 1;
+    QTest::newRow("smallest down") << QPoint(0, -1) << -1;
     QTest::newRow("horizontal") << QPoint(120, 0) << 0;
     QTest::newRow("no delta") << QPoint(0, 0) << 0;
 }
