@@ -486,7 +486,7 @@ class Worker:
             if rc == 0:
                 result["status"] = "survived"
             else:
-                failed = re.findall(r"Test\s+#\d+: (\S+) \.*\s*\*+(?:Failed|Timeout|Exception|Not Run)", out)
+                failed = re.findall(r"^\s*\d+ - (\S+) \(", out.split("The following tests FAILED:")[-1], re.M)
                 fails = [l.strip() for l in out.splitlines() if l.startswith("FAIL!")]
                 if rc is None:
                     failed = failed or ["(the suite's time limit)"]
