@@ -63,6 +63,23 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+// A widget under the pointer that counts the wheel events reaching it.
+class WheelCounter : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+};
+} // namespace
+
 class TstWindow : public QObject
 {
     Q_OBJECT
@@ -1279,12 +1296,14 @@ void TstWindow::wheelTakesTheVerticalDelta()
     spin->setFocus();
     QTRY_VERIFY(spin->hasFocus());
     const int before = ImageEdit::MasterVolume();
-    // Over another widget: a focused field takes the wheel wherever it is.
-    QWidget *under = m_window->Form()->QBtn_EQ_Reset;
-    QWheelEvent wheel(QPointF(5, 5), under->mapToGlobal(QPoint(5, 5)), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+    // Over another widget: a focused field takes the wheel wherever it is,
+    // and the widget under the pointer never sees a wheel that stepped it.
+    WheelCounter under(m_window);
+    QWheelEvent wheel(QPointF(5, 5), under.mapToGlobal(QPoint(5, 5)), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(under, &wheel);
+    QApplication::sendEvent(&under, &wheel);
     QCOMPARE(ImageEdit::MasterVolume(), before + step);
+    QCOMPARE(under.wheels, step ? 0 : 1);
 }
 
 QTEST_MAIN(TstWindow)
