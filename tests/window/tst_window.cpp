@@ -125,6 +125,7 @@ private slots:
     void advancedDialogTakesTheKeysAndTheWheel();
     void keyWalkSkipsUnreachableBoxes();
     void keyWalkEnds();
+    void keysStepAFocusedSlider();
     void returnAndEscapeOnlyInOwnWindows();
     void wheelTakesTheVerticalDelta_data();
     void wheelTakesTheVerticalDelta();
@@ -1227,6 +1228,20 @@ void TstWindow::keyWalkEnds()
     QCOMPARE(ImageEdit::MasterVolume(), before + 1);
     QTest::keyClick(first, Qt::Key_Down);
     QTest::keyClick(first, Qt::Key_Down);
+    QCOMPARE(ImageEdit::MasterVolume(), before - 1);
+}
+
+void TstWindow::keysStepAFocusedSlider()
+{
+    auto *slider = m_window->MainGainPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"));
+    QVERIFY(slider);
+    slider->setFocus();
+    QTRY_VERIFY(slider->hasFocus());
+    const int before = ImageEdit::MasterVolume();
+    QTest::keyClick(slider, Qt::Key_Up);
+    QCOMPARE(ImageEdit::MasterVolume(), before + 1);
+    QTest::keyClick(slider, Qt::Key_Down);
+    QTest::keyClick(slider, Qt::Key_Down);
     QCOMPARE(ImageEdit::MasterVolume(), before - 1);
 }
 
