@@ -503,19 +503,20 @@ def run(args):
     os.makedirs(args.scratch, exist_ok=True)
     results_path = args.results or os.path.join(args.scratch, "results.jsonl")
     done = load_results(results_path)
+    todo = []
     if args.rerun:
         wanted = set(args.rerun.split(","))
         pattern = re.compile(args.match) if args.match else None
-        todo = [r for r in done.values() if r["status"] in wanted and (not args.seed or r["seed"] in args.seed)
-                and (pattern is None or pattern.search(json.dumps(r)))]
+        again = [r for r in done.values() if r["status"] in wanted and (not args.seed or r["seed"] in args.seed)
+                 and (pattern is None or pattern.search(json.dumps(r)))]
         todo = [{k: r[k] for k in ("key", "seed", "index", "folder", "file", "line", "op", "before", "after")}
-                for r in sorted(todo, key=lambda r: (r["seed"], r["index"]))]
-    else:
-        if not args.seed or args.count is None:
+                for r in sorted(again, key=lambda r: (r["seed"], r["index"]))]
+    if args.count is not None:
+        # With --rerun too: the reruns first, then the draws not yet run.
+        if not args.seed:
             raise SystemExit("run needs --seed and -n (or --rerun)")
         texts = sources(repo, commit)
         drawn = [draw(texts, seed, args.count) for seed in args.seed]
-        todo = []
         # Seeds take turns, so that a time limit leaves each about as far.
         for m in (m for row in zip(*drawn) for m in row):
             old = done.get(m["key"])
@@ -524,6 +525,8 @@ def run(args):
             elif mutant_id(old) != mutant_id(m):
                 raise SystemExit(f"{results_path} holds another mutant {m['key']}: the sources changed "
                                  "since; use --rerun, or another --results file")
+    elif not args.rerun:
+        raise SystemExit("run needs --seed and -n, or --rerun")
     print(f"{len(todo)} mutants to run at {commit[:10]}; results in {results_path}", flush=True)
     deadline = time.time() + args.minutes * 60 if args.minutes else None
     lock = threading.Lock()
