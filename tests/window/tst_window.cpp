@@ -78,6 +78,20 @@ protected:
         event->accept();
     }
 };
+
+// Counts the key presses that get past the application's filters to an object.
+class KeyCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        presses += event->type() == QEvent::KeyPress;
+        return false;
+    }
+};
 } // namespace
 
 class TstWindow : public QObject
@@ -126,6 +140,8 @@ private slots:
     void keyWalkSkipsUnreachableBoxes();
     void keyWalkEnds();
     void keysStepAFocusedSlider();
+    void handledKeysGoNoFurther_data();
+    void handledKeysGoNoFurther();
     void returnAndEscapeOnlyInOwnWindows();
     void wheelTakesTheVerticalDelta_data();
     void wheelTakesTheVerticalDelta();
@@ -141,6 +157,10 @@ private:
         return enabled;
     }
     NumSpin *GainSpin() const { return m_window->MainGainPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Gain")); }
+    PixmapSlider *GainSlider() const
+    {
+        return m_window->MainGainPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"));
+    }
 
     QTemporaryDir m_bus;
     std::unique_ptr<SimDevice> m_device;
@@ -1233,7 +1253,7 @@ void TstWindow::keyWalkEnds()
 
 void TstWindow::keysStepAFocusedSlider()
 {
-    auto *slider = m_window->MainGainPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"));
+    PixmapSlider *slider = GainSlider();
     QVERIFY(slider);
     slider->setFocus();
     QTRY_VERIFY(slider->hasFocus());
@@ -1243,6 +1263,30 @@ void TstWindow::keysStepAFocusedSlider()
     QTest::keyClick(slider, Qt::Key_Down);
     QTest::keyClick(slider, Qt::Key_Down);
     QCOMPARE(ImageEdit::MasterVolume(), before - 1);
+}
+
+void TstWindow::handledKeysGoNoFurther_data()
+{
+    QTest::addColumn<bool>("slider");
+    QTest::addColumn<int>("key");
+    for (int key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down })
+        QTest::addRow("box, %s", qPrintable(QKeySequence(key).toString())) << false << key;
+    for (int key : { Qt::Key_Up, Qt::Key_Down })
+        QTest::addRow("slider, %s", qPrintable(QKeySequence(key).toString())) << true << key;
+}
+
+// A key that the window's filter acted on never reaches the field as well.
+void TstWindow::handledKeysGoNoFurther()
+{
+    QFETCH(bool, slider);
+    QFETCH(int, key);
+    QWidget *field = slider ? static_cast<QWidget *>(GainSlider()) : GainSpin();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    KeyCounter counter;
+    field->installEventFilter(&counter);
+    QTest::keyClick(field, Qt::Key(key));
+    QCOMPARE(counter.presses, 0);
 }
 
 void TstWindow::returnAndEscapeOnlyInOwnWindows()
