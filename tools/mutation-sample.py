@@ -583,7 +583,8 @@ def run(args):
         print(f"a worker stopped: {errors[0]}", file=sys.stderr)
     left = pending.qsize()
     if left:
-        print(f"time limit: {left} mutants left for the next run", flush=True)
+        why = "stopped" if STOP.is_set() else "time limit"
+        print(f"{why}: {left} mutants left for the next run", flush=True)
     results = load_results(results_path)
     seeds = set(args.seed or {m["seed"] for m in todo})
     for seed in sorted(seeds):
