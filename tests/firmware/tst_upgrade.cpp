@@ -579,11 +579,16 @@ void TstUpgrade::refusedFileKeepsTheLink_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("pathForgotten");
-    QTest::newRow("too short") << QByteArray("WMCU1") << "更新固件错误!" << true;
-    QTest::newRow("no section") << Pattern(400, 1) << "更新固件错误!" << false;
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("too short") << QByteArray("WMCU1") << "更新固件错误!" << true << false;
+    QTest::newRow("no section") << Pattern(400, 1) << "更新固件错误!" << false << false;
     QTest::newRow("panel image shorter than its start block")
-        << QByteArray(QByteArray("WMCU") + Pattern(100, 2) + "WPAN" + "ab") << "固件文件中的映像不完整！" << false;
-    QTest::newRow("over the size cap") << QByteArray(int(FirmwareFile::MaxFileSize) + 1, 'x') << "固件文件过大！" << false;
+        << QByteArray(QByteArray("WMCU") + Pattern(100, 2) + "WPAN" + "ab") << "固件文件中的映像不完整！" << false << false;
+    QTest::newRow("over the size cap") << QByteArray(int(FirmwareFile::MaxFileSize) + 1, 'x') << "固件文件过大！" << false
+                                       << false;
+    // A good file that is gone by the time the update starts.
+    QTest::newRow("removed after the choice") << QByteArray(QByteArray("WPAN") + Pattern(100, 3)) << "文件不存在！"
+                                              << false << true;
 }
 
 void TstUpgrade::refusedFileKeepsTheLink()
@@ -591,6 +596,7 @@ void TstUpgrade::refusedFileKeepsTheLink()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
     QFETCH(bool, pathForgotten);
+    QFETCH(bool, removed);
     QVERIFY(LinkAndRead());
     QPointer<DataCommunication> thread = m_window->Link()->Thread();
     const QString file = WriteFile(bytes);
@@ -599,6 +605,8 @@ void TstUpgrade::refusedFileKeepsTheLink()
     QSignalSpy open(&dlg, &UpgradeDlg::openProcess);
     dlg.Form()->m_bBrowse->click();
     QCOMPARE(g_HexFilePath, file);
+    if (removed)
+        QVERIFY(QFile::remove(file));
     dlg.Form()->QButton_Upgrade->click();
     QCOMPARE(m_messages->Texts(), QStringList { message });
     QCOMPARE(m_messages->shown.first().autoCloseMs, 2200);

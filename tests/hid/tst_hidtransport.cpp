@@ -11,6 +11,7 @@
 #include "sharedstate.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -85,6 +86,12 @@ private:
     static void setSavedPath(const QString &path)
     {
         QSettings(g_SettingsOrg, g_AppUSB).setValue(g_KeyPath, path);
+    }
+
+    static int openDescriptors()
+    {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+            .size();
     }
 
     // A second process holding path open, as another instance would.
@@ -321,8 +328,11 @@ private slots:
             auto holder = holdInOtherProcess(a->Path());
             QVERIFY(holder);
             QString error;
+            const int descriptors = openDescriptors();
             QVERIFY(!HidOpenExclusive(a->Path(), &error));
             QCOMPARE(error, QStringLiteral("device in use"));
+            // Each refusal would cost a descriptor, until none is left to open with.
+            QTRY_COMPARE(openDescriptors(), descriptors);
             holder->closeWriteChannel();
             QVERIFY(holder->waitForFinished(10000));
         }

@@ -77,6 +77,7 @@ class TstChangeScanner : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init() { startInStep(); }
 
     void scanOrder_data();
@@ -85,6 +86,19 @@ private slots:
     void raisesAreNotLostAcrossThreads();
     void requestsArriveQueued();
 };
+
+// Before any test raises or clears a flag, as a fresh process starts: the
+// link's first scans after the connect ask the device for nothing.
+void TstChangeScanner::initTestCase()
+{
+    InitDefaultData();
+    g_SysSent = g_SysData;
+    g_DevGroup = g_CurGroup;
+    BufDataProce proc;
+    Recorder recorder(proc, false);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(recorder.scan(proc), QStringLiteral("sendSYSData(3)"));
+}
 
 void TstChangeScanner::scanOrder_data()
 {

@@ -63,6 +63,37 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+// A widget under the pointer that counts the wheel events reaching it.
+class WheelCounter : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+};
+
+// Counts the key presses that get past the application's filters to an object.
+class KeyCounter : public QObject
+{
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        presses += event->type() == QEvent::KeyPress;
+        return false;
+    }
+};
+} // namespace
+
 class TstWindow : public QObject
 {
     Q_OBJECT
@@ -108,6 +139,9 @@ private slots:
     void advancedDialogTakesTheKeysAndTheWheel();
     void keyWalkSkipsUnreachableBoxes();
     void keyWalkEnds();
+    void keysStepAFocusedSlider();
+    void handledKeysGoNoFurther_data();
+    void handledKeysGoNoFurther();
     void returnAndEscapeOnlyInOwnWindows();
     void wheelTakesTheVerticalDelta_data();
     void wheelTakesTheVerticalDelta();
@@ -123,6 +157,10 @@ private:
         return enabled;
     }
     NumSpin *GainSpin() const { return m_window->MainGainPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Gain")); }
+    PixmapSlider *GainSlider() const
+    {
+        return m_window->MainGainPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"));
+    }
 
     QTemporaryDir m_bus;
     std::unique_ptr<SimDevice> m_device;
@@ -1213,6 +1251,44 @@ void TstWindow::keyWalkEnds()
     QCOMPARE(ImageEdit::MasterVolume(), before - 1);
 }
 
+void TstWindow::keysStepAFocusedSlider()
+{
+    PixmapSlider *slider = GainSlider();
+    QVERIFY(slider);
+    slider->setFocus();
+    QTRY_VERIFY(slider->hasFocus());
+    const int before = ImageEdit::MasterVolume();
+    QTest::keyClick(slider, Qt::Key_Up);
+    QCOMPARE(ImageEdit::MasterVolume(), before + 1);
+    QTest::keyClick(slider, Qt::Key_Down);
+    QTest::keyClick(slider, Qt::Key_Down);
+    QCOMPARE(ImageEdit::MasterVolume(), before - 1);
+}
+
+void TstWindow::handledKeysGoNoFurther_data()
+{
+    QTest::addColumn<bool>("slider");
+    QTest::addColumn<int>("key");
+    for (int key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down })
+        QTest::addRow("box, %s", qPrintable(QKeySequence(key).toString())) << false << key;
+    for (int key : { Qt::Key_Up, Qt::Key_Down })
+        QTest::addRow("slider, %s", qPrintable(QKeySequence(key).toString())) << true << key;
+}
+
+// A key that the window's filter acted on never reaches the field as well.
+void TstWindow::handledKeysGoNoFurther()
+{
+    QFETCH(bool, slider);
+    QFETCH(int, key);
+    QWidget *field = slider ? static_cast<QWidget *>(GainSlider()) : GainSpin();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    KeyCounter counter;
+    field->installEventFilter(&counter);
+    QTest::keyClick(field, Qt::Key(key));
+    QCOMPARE(counter.presses, 0);
+}
+
 void TstWindow::returnAndEscapeOnlyInOwnWindows()
 {
     m_window->setFocus();
@@ -1264,6 +1340,9 @@ void TstWindow::wheelTakesTheVerticalDelta_data()
     QTest::addColumn<int>("step");
     QTest::newRow("up") << QPoint(0, 120) << 1;
     QTest::newRow("down") << QPoint(0, -120) << -1;
+    // A touchpad's or a fine wheel's smallest turn is a step all the same.
+    QTest::newRow("smallest up") << QPoint(0, 1) << 1;
+    QTest::newRow("smallest down") << QPoint(0, -1) << -1;
     QTest::newRow("horizontal") << QPoint(120, 0) << 0;
     QTest::newRow("no delta") << QPoint(0, 0) << 0;
 }
@@ -1276,12 +1355,14 @@ void TstWindow::wheelTakesTheVerticalDelta()
     spin->setFocus();
     QTRY_VERIFY(spin->hasFocus());
     const int before = ImageEdit::MasterVolume();
-    // Over another widget: a focused field takes the wheel wherever it is.
-    QWidget *under = m_window->Form()->QBtn_EQ_Reset;
-    QWheelEvent wheel(QPointF(5, 5), under->mapToGlobal(QPoint(5, 5)), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+    // Over another widget: a focused field takes the wheel wherever it is,
+    // and the widget under the pointer never sees a wheel that stepped it.
+    WheelCounter under(m_window);
+    QWheelEvent wheel(QPointF(5, 5), under.mapToGlobal(QPoint(5, 5)), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(under, &wheel);
+    QApplication::sendEvent(&under, &wheel);
     QCOMPARE(ImageEdit::MasterVolume(), before + step);
+    QCOMPARE(under.wheels, step ? 0 : 1);
 }
 
 QTEST_MAIN(TstWindow)
