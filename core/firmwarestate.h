@@ -9,9 +9,9 @@
 #include <cstdint>
 
 // How the transfer cuts the images, which the parser also counts its
-// progress steps in: every image opens with a start block; panel and MCU
-// chunks carry 48 bytes, and a DSP chunk carries its 4-byte address and
-// the 44 image bytes after it.
+// progress steps in: the panel and MCU images open with a start block and
+// go on in chunks of 48 bytes; the DSP image has no start block, and each
+// of its chunks carries its 4-byte address and the 44 image bytes after it.
 constexpr int FW_START_BLOCK_SIZE = 4;
 constexpr int FW_CHUNK_SIZE = 48;
 constexpr int FW_DSP_ADDRESS_SIZE = 4;

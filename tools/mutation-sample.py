@@ -53,7 +53,22 @@ IF_OPEN = re.compile(r"\bif\s*\(")
 
 
 def git(repo, *args, check=True):
-    return subprocess.run(["git", "-C", repo, *args], check=check, capture_output=True, text=True).stdout
+    r = subprocess.run(["git", "-C", repo, *args], capture_output=True, text=True)
+    if check and r.returncode != 0:
+        raise RuntimeError(f"git -C {repo} {' '.join(args)}: {r.stderr.strip()}")
+    return r.stdout
+
+
+def tree_holding(repo, path):
+    """The worktree of repo (any of them) that path is, or lies below; None."""
+    trees = [l.split(" ", 1)[1] for l in git(repo, "worktree", "list", "--porcelain").splitlines()
+             if l.startswith("worktree ")]
+    real = os.path.realpath(path)
+    for tree in trees:
+        top = os.path.realpath(tree)
+        if real == top or real.startswith(top.rstrip(os.sep) + os.sep):
+            return tree
+    return None
 
 
 # --- reading the sources ---------------------------------------------------
@@ -276,9 +291,9 @@ def load_results(path):
     return latest
 
 
-def summary(results, out=sys.stdout):
+def summary(results, out=sys.stdout, seed=None):
     if not results:
-        print("no results", file=out)
+        print("no results" if seed is None else f"seed {seed}: no results", file=out)
         return
 
     def table(title, field, order):
@@ -527,7 +542,7 @@ def run(args):
                                  "since; use --rerun, or another --results file")
     elif not args.rerun:
         raise SystemExit("run needs --seed and -n, or --rerun")
-    print(f"{len(todo)} mutants to run at {commit[:10]}; results in {results_path}", flush=True)
+    print(f"{len(todo)} mutant{'s' if len(todo) != 1 else ''} to run at {commit[:10]}; results in {results_path}", flush=True)
     deadline = time.time() + args.minutes * 60 if args.minutes else None
     lock = threading.Lock()
 
@@ -583,13 +598,18 @@ def run(args):
         print(f"a worker stopped: {errors[0]}", file=sys.stderr)
     left = pending.qsize()
     if left:
-        why = "stopped" if STOP.is_set() else "time limit"
-        print(f"{why}: {left} mutants left for the next run", flush=True)
+        if errors:
+            why = "a worker stopped (above)"
+        elif STOP.is_set():
+            why = "stopped by a signal"
+        else:
+            why = f"the time limit of {args.minutes:g} minutes"
+        print(f"{left} mutant{'s' if left != 1 else ''} left for the next run: {why}", flush=True)
     results = load_results(results_path)
     seeds = set(args.seed or {m["seed"] for m in todo})
     for seed in sorted(seeds):
         print()
-        summary([r for r in results.values() if r["seed"] == seed])
+        summary([r for r in results.values() if r["seed"] == seed], seed=seed)
     return 1 if errors else 0
 
 
@@ -619,6 +639,8 @@ def main():
     args.repo = os.path.abspath(args.repo)
     args.scratch = os.path.abspath(args.scratch)
     if args.command == "list":
+        if not args.seed:
+            raise SystemExit("list needs --seed (one seed, or several: 1,2)")
         commit = git(args.repo, "rev-parse", "HEAD").strip()
         texts = sources(args.repo, commit)
         for m in (m for seed in args.seed for m in draw(texts, seed, args.count or 40)):
@@ -626,11 +648,21 @@ def main():
                   f"    + {m['after'].strip()}")
         return 0
     if args.command == "summary":
-        results = load_results(args.results or os.path.join(args.scratch, "results.jsonl"))
+        path = args.results or os.path.join(args.scratch, "results.jsonl")
+        results = load_results(path)
+        if not results:
+            print(f"no results in {path}")
+            return 0
         for seed in sorted(args.seed or {r["seed"] for r in results.values()}):
             print()
-            summary([r for r in results.values() if r["seed"] == seed])
+            summary([r for r in results.values() if r["seed"] == seed], seed=seed)
         return 0
+    # The workers write worktrees, build trees, logs and results: none of
+    # it may land in a tree of the repository.
+    for what, path in (("--scratch", args.scratch), ("--results", args.results)):
+        tree = path and tree_holding(args.repo, path)
+        if tree:
+            raise SystemExit(f"{what} {path} lies in the repository's worktree {tree}; give a folder outside it")
     return run(args)
 
 

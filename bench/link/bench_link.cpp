@@ -98,7 +98,8 @@ int RunDeviceProgramPhase(const QString &bus)
     QProcess device;
     device.setProgram(QStringLiteral(VX9_SIMDEVICE_PROGRAM));
     device.setArguments({ QStringLiteral("--bus"), bus, QStringLiteral("--name"), QStringLiteral("bench"),
-                          QStringLiteral("--latency"), QString::number(kReportMs) });
+                          QStringLiteral("--latency"), QString::number(kReportMs), QStringLiteral("--parent"),
+                          QString::number(QCoreApplication::applicationPid()) });
     device.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     device.start();
     if (!device.waitForStarted(5000) || !WaitForDevice(5000)) {

@@ -117,7 +117,8 @@ int RunCpuPhase(const QString &bus)
     device.setProgram(QStringLiteral(VX9_SIMDEVICE_PROGRAM));
     device.setArguments({ QStringLiteral("--bus"), bus, QStringLiteral("--name"), QStringLiteral("bench"),
                           QStringLiteral("--latency"), QString::number(kReportMs), QStringLiteral("--state"),
-                          QStringLiteral("distinct") });
+                          QStringLiteral("distinct"), QStringLiteral("--parent"),
+                          QString::number(QCoreApplication::applicationPid()) });
     device.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     device.start();
     if (!device.waitForStarted(5000) || !SpinUntil(10000, [&] { return w.filled > 0; })) {

@@ -232,8 +232,8 @@ void TestE2ELink::edits()
             o.crossover.lpf_freq = 8000;
     }
     QVERIFY(m_link->WaitForNonPollFrames(before + frames.size(), 5000));
-    // Nothing else follows: only polls after the edit's frames, whose
-    // answers have been handled, so no signal of the edit is still on its way.
+    // Four frames more, answered and their signals taken: no signal of the
+    // edit is still on its way, and no frame but polls followed its frames.
     QVERIFY(m_link->WaitForMoreAnswers(4));
     QCOMPARE(m_link->FramesWithoutPolls().mid(before), frames);
     // Single edits carry no progress value.

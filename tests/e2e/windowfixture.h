@@ -81,7 +81,9 @@ protected:
         m_device->setProgram(QStringLiteral(VX9_SIMDEVICE_PROGRAM));
         m_device->setArguments(QStringList { QStringLiteral("--bus"), m_bus.path(), QStringLiteral("--log"),
                                              QStringLiteral("--state"), QStringLiteral("distinct"),
-                                             QStringLiteral("--state-out"), m_stateDir.filePath(QStringLiteral("state.bin")) }
+                                             QStringLiteral("--state-out"), m_stateDir.filePath(QStringLiteral("state.bin")),
+                                             // It ends with this suite, however the suite ends.
+                                             QStringLiteral("--parent"), QString::number(QCoreApplication::applicationPid()) }
                                + extra);
         m_device->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_partial.clear();

@@ -357,9 +357,9 @@ void TstUpgrade::updateEndsWithTheNewImages()
     QCOMPARE(m_messages->Texts(), QStringList { kDone });
 }
 
-// A long file whose size lands on a chunk boundary: the step total is the
-// number of commands the transfer has answered, so the count of the last
-// answer is the total itself.
+// A long file whose size lands on a chunk boundary: the step total equals
+// the number of commands the device received, and the count that the
+// answer to the last of them gives equals the total.
 void TstUpgrade::totalOnAChunkBoundaryIsTheAnswerCount()
 {
     QVERIFY(LinkAndRead());

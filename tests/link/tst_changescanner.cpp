@@ -88,7 +88,8 @@ private slots:
 };
 
 // Before any test raises or clears a flag, as a fresh process starts: the
-// link's first scans after the connect ask the device for nothing.
+// link's first scans after the connect send nothing and read nothing but
+// the meters (system block 3), as an idle scan does.
 void TstChangeScanner::initTestCase()
 {
     InitDefaultData();

@@ -6,12 +6,17 @@
 #include "simbus.h"
 #include "simdevice.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <memory>
@@ -480,6 +485,58 @@ private slots:
 
         cfg.name = QStringLiteral("bad name");
         QVERIFY(!SimDevice(cfg).Start(m_bus.path()));
+    }
+
+    // The device program, started as a suite starts it, by a parent that
+    // then ends without a word (SIGKILL, as a runner's time limit ends a
+    // suite): the program ends too, and leaves the bus as on a stop.
+    void deviceProgramEndsWithItsParent()
+    {
+        QProcess parent;
+        parent.setProcessChannelMode(QProcess::MergedChannels);
+        parent.start(QStringLiteral("/bin/sh"),
+                     { QStringLiteral("-c"), QStringLiteral("\"$0\" --bus \"$1\" --parent $$ & echo $!; wait"),
+                       QStringLiteral(VX9_SIMDEVICE_PROGRAM), m_bus.path() });
+        QVERIFY(parent.waitForStarted(5000));
+        // Its process id, then its path once it is on the bus.
+        QByteArray out;
+        const QByteArray onBus = "vx9-simdevice: ";
+        QVERIFY2(QTest::qWaitFor([&] {
+            out += parent.readAll();
+            return out.contains(onBus) && out.indexOf('\n', out.indexOf(onBus)) > 0;
+        }, 20000), out.constData());
+        const pid_t device = pid_t(out.left(out.indexOf('\n')).toInt());
+        QVERIFY(device > 0);
+        const int at = out.indexOf(onBus) + onBus.size();
+        const QString path = QString::fromLocal8Bit(out.mid(at, out.indexOf('\n', at) - at));
+        QVERIFY(QFileInfo::exists(path));
+
+        // Its exit is seen as such, whoever reaps it.
+        const int exited = int(::syscall(SYS_pidfd_open, device, 0));
+        QVERIFY(exited >= 0);
+        parent.kill();
+        QVERIFY(parent.waitForFinished(5000));
+        pollfd ready { exited, POLLIN, 0 };
+        const int n = ::poll(&ready, 1, 60000);
+        ::close(exited);
+        QCOMPARE(n, 1);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A process that is not its parent (here the one that started this
+    // suite) could end unnoticed: the program refuses to start.
+    void deviceProgramRefusesAParentNotItsOwn()
+    {
+        QProcess device;
+        device.setProcessChannelMode(QProcess::MergedChannels);
+        device.start(QStringLiteral(VX9_SIMDEVICE_PROGRAM),
+                     { QStringLiteral("--bus"), m_bus.path(), QStringLiteral("--parent"), QString::number(::getppid()) });
+        QVERIFY(device.waitForFinished(20000));
+        QCOMPARE(device.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(device.exitCode(), 1);
+        const QByteArray out = device.readAll();
+        QVERIFY2(out.contains("not this program's parent"), out.constData());
+        QVERIFY2(!out.contains(QFile::encodeName(m_bus.path())), "it joined the bus");
     }
 };
 

@@ -110,8 +110,9 @@ QImage CentredOver(QWidget *window, QWidget *message)
     return shot;
 }
 
-// While it lives, answers every dialog of class T, counts them and keeps
-// the first, shown centred over the window; other dialogs are accepted.
+// While it lives, answers every dialog of class T that the message
+// presenter gets, counts them and keeps a picture of the first, centred
+// over the window; the presenter's other dialogs are accepted.
 template <class T>
 class FirstMessageShot
 {

@@ -3,6 +3,8 @@
 // another process: SIGUSR1 writes the first device's state to --state-out
 // and prints "state N"; SIGUSR2 takes the devices off the bus or puts them
 // back and prints "left" or "joined". Frame log lines are "<name> <hex>".
+// With --parent, it also stops when the process that started it ends, even
+// by SIGKILL (a test suite stopped by its runner's time limit).
 
 #include "simbus.h"
 #include "simdevice.h"
@@ -16,6 +18,9 @@
 #include <csignal>
 #include <memory>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -54,8 +59,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption verbose(QStringLiteral("log"), QStringLiteral("Print every received frame."));
     const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Settings to start with: factory or distinct (differs from the program's defaults)."), QStringLiteral("kind"), QStringLiteral("factory"));
     const QCommandLineOption stateOut(QStringLiteral("state-out"), QStringLiteral("File the first device's state is written to on SIGUSR1."), QStringLiteral("file"));
+    const QCommandLineOption parent(QStringLiteral("parent"), QStringLiteral("Stop when this process, the one that started this program, ends."), QStringLiteral("pid"));
     parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, loaderLeave, loaderRestart,
-                        verbose, state, stateOut });
+                        verbose, state, stateOut, parent });
     parser.process(app);
 
     QTextStream err(stderr);
@@ -75,9 +81,21 @@ int main(int argc, char *argv[])
     okAll &= SimFaultFromName(parser.value(fault), &cfg.fault);
     const QString startState = parser.value(state);
     okAll &= startState == QLatin1String("factory") || startState == QLatin1String("distinct");
+    const pid_t parentPid = parser.isSet(parent) ? pid_t(parser.value(parent).toInt(&ok)) : 0;
+    okAll &= !parser.isSet(parent) || (ok && parentPid > 1);
     if (!okAll) {
         err << "vx9-simdevice: bad option value (see --help)\n";
         return 2;
+    }
+    if (parentPid) {
+        // The kernel sends SIGTERM, taken below like any stop, when the
+        // thread that started this program ends. A parent already gone
+        // before this call would send nothing: then this process is no
+        // longer its child.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parentPid) {
+            err << "vx9-simdevice: process " << parentPid << " is not this program's parent (any more)\n";
+            return 1;
+        }
     }
 
     std::vector<std::unique_ptr<SimDevice>> devices;
