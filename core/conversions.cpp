@@ -292,16 +292,18 @@ double RoundToDecimals(double x, int n)
     return roundOnLastDigit(x * scale) / scale;
 }
 
-double TextToDouble(const QString &text)
+double TextToDouble(const QString &text, bool *ok)
 {
     static const QString kept = QStringLiteral("0123456789.-");
     QString digits;
     for (const QChar c : text)
         if (kept.contains(c))
             digits.append(c);
-    bool ok = false;
-    const double v = QLocale::c().toDouble(digits, &ok);
-    return ok ? v : 0.0;
+    bool read = false;
+    const double v = QLocale::c().toDouble(digits, &read);
+    if (ok)
+        *ok = read;
+    return read ? v : 0.0;
 }
 
 bool IsNaN(double x)

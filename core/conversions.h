@@ -34,7 +34,9 @@ double DelayToUnit(int ch, int unit);
 double DelayRawToUnit(int raw, int unit);
 int DelayUnitToRaw(double value, int unit);   // 0..960
 double RoundToDecimals(double x, int n);
-double TextToDouble(const QString &text);
+// The number in text once every character but "0123456789.-" is dropped;
+// 0 when none can be read, and then ok (if given) is false.
+double TextToDouble(const QString &text, bool *ok = nullptr);
 bool IsNaN(double x);
 bool IsInf(double x);
 bool DirExists(const QString &path);

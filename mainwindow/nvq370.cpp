@@ -465,6 +465,8 @@ void NVQ370::ShowUnlinked()
     ui->QBtn_LinkUSB->setSelected(false, false);
     ui->QB_File_Menu->SetDeviceActionsEnabled(false);
     ui->QLabel_CurEffName->clear();
+    // Unlinked, the open slot dialog shows numbers only.
+    m_pMCUPresetDlg->RefreshLoadSaveDlg();
     if (m_pLoadDisplay)
         m_pLoadDisplay->HideWidget();
     update();
@@ -536,7 +538,6 @@ void NVQ370::SLOT_ReDataOver()
     UpdateAllPanels(false);
     SLOT_Show_CurEffName();
     UnlinkAll();
-    m_pMCUPresetDlg->RefreshLoadSaveDlg();
 }
 
 void NVQ370::SLOT_ReLampDataOver()
@@ -653,6 +654,9 @@ void NVQ370::UpdateAllPanels(bool skipStrips)
     m_pHLP->RefreshFromData();
     m_pMixer->InitMixData();
     m_pDelayDlg->RefreshFromData();
+    // The open slot dialog is not modal: a loaded file or a read-all may
+    // have renamed the six slots under it.
+    m_pMCUPresetDlg->RefreshLoadSaveDlg();
     SLOT_CheckEQByPass();
     if (!skipStrips)
         SLOT_Update_EQMap(-1);

@@ -163,16 +163,17 @@ void MCUPreset_Load_Save_Dlg::SaveMCUPreset(int slot)
         if (PresentDialog(dialog) != QDialog::Accepted)
             return;
     }
-    // The link may have dropped while the name dialog was open.
-    const bool linked = g_USBLinked.load();
-    if (linked)
-        g_ReqBulk.store(1);
-    PresetEdit::StoreSlot(slot, g_EnteredPresetName, linked);
+    // The link may have dropped while the name dialog was open: a name kept
+    // without its records sent would show a store that never happened.
+    if (!g_USBLinked.load()) {
+        ShowMsgBox(tr("未连接设备！"), MsgKind_Warn, MsgBtn_OK, MSG_AUTO_CLOSE_MS);
+        return;
+    }
+    g_ReqBulk.store(1);
+    PresetEdit::StoreSlot(slot, g_EnteredPresetName);
     g_MCUPresetIndex.store(slot);
-    if (linked)
-        g_ReqSaveMCUPreset.store(1);
-    SetSlotText(slot - 1, PresetEdit::SlotName(slot));
-    SetCurPresetBtnChecked(slot - 1);
+    g_ReqSaveMCUPreset.store(1);
+    RefreshPresetBtns();
 }
 
 void MCUPreset_Load_Save_Dlg::DeleteMCUPreset(int slot)
@@ -188,8 +189,7 @@ void MCUPreset_Load_Save_Dlg::DeleteMCUPreset(int slot)
     }
     const bool wasCurrent = PresetEdit::ClearSlotName(slot);
     g_DelMCUPresetNo.store(slot);
-    SetSlotText(slot - 1, EmptySlotText(slot));
-    mPresetBtns.at(slot - 1)->setSelected(false, true);
+    RefreshPresetBtns();
     if (wasCurrent)
         g_ParamChanged.store(1);
 }

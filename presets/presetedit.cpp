@@ -47,7 +47,7 @@ void CopySlotNameToCurrent(int slot)
     std::memcpy(g_CurGroup.group_name, g_MCUPreset[slot - 1].group_name, NAME_SIZE);
 }
 
-void StoreSlot(int slot, const uint8_t (&name)[kNameBufSize], bool withRecords)
+void StoreSlot(int slot, const uint8_t (&name)[kNameBufSize])
 {
     if (!ValidSlot(slot))
         return;
@@ -58,8 +58,7 @@ void StoreSlot(int slot, const uint8_t (&name)[kNameBufSize], bool withRecords)
     std::memcpy(g_CurGroup.group_name, full, NAME_SIZE);
     std::memcpy(preset.group_name, full, NAME_SIZE);
     g_SysData.cur_preset = uint8_t(slot);
-    if (withRecords)
-        std::memcpy(preset.output, g_DevGroup.output, sizeof preset.output);
+    std::memcpy(preset.output, g_DevGroup.output, sizeof preset.output);
 }
 
 bool ClearSlotName(int slot)

@@ -29,10 +29,9 @@ void CopySlotNameToCurrent(int slot);
 
 // Store: name (a NUL-padded GBK buffer) followed by two zero bytes becomes
 // the name of the current settings and of the slot, the slot becomes the
-// current machine preset, and with withRecords the slot's eight output
-// records become those the device is believed to hold (the shadow), not
-// the edited ones.
-void StoreSlot(int slot, const uint8_t (&name)[kNameBufSize], bool withRecords);
+// current machine preset, and the slot's eight output records become those
+// the device is believed to hold (the shadow), not the edited ones.
+void StoreSlot(int slot, const uint8_t (&name)[kNameBufSize]);
 
 // Delete: the slot's 16 name bytes become zero. True when the slot was the
 // current machine preset.

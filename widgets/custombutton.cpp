@@ -41,10 +41,14 @@ void CustomButton::mousePressEvent(QMouseEvent *event)
 {
     // The toolkit's press handling is left out on purpose: the button never
     // looks pressed and never emits pressed() or clicked().
-    if (event->button() == Qt::LeftButton) {
-        firstTimer.start(100);
-        repeatTimer.start(200);
-    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    // A click before the last one's first step: restarting the timers
+    // would drop that step, so it comes now.
+    if (firstTimer.isActive())
+        slotTimerTimeOut();
+    firstTimer.start(kFirstStepMs);
+    repeatTimer.start(kRepeatMs);
 }
 
 void CustomButton::mouseReleaseEvent(QMouseEvent *event)

@@ -5,10 +5,15 @@
 
 // A button that steps a value while it is held: a left press gives a first
 // mouseClicked() after 100 ms, then one every 200 ms until the press ends.
+// A press that comes before the last one's first step takes that step at
+// once, so every click steps once.
 class CustomButton : public QPushButton
 {
     Q_OBJECT
 public:
+    static constexpr int kFirstStepMs = 100;
+    static constexpr int kRepeatMs = 200;
+
     explicit CustomButton(QWidget *parent = nullptr);
 
     bool isRepeating() const { return repeatTimer.isActive(); }
@@ -32,6 +37,7 @@ protected:
 private:
     void stopAll();
 
-    QTimer firstTimer;
-    QTimer repeatTimer;
+    // Children, so that a test can find them and run them on its own clock.
+    QTimer firstTimer{ this };
+    QTimer repeatTimer{ this };
 };

@@ -264,10 +264,25 @@ QString NumSpin::textForRaw(int raw) const
     }
 }
 
+bool NumSpin::isSpecialText(const QString &text) const
+{
+    return !specialValueText().isEmpty() && text == specialValueText();
+}
+
+bool NumSpin::readsNumber(const QString &text) const
+{
+    bool ok = false;
+    TextToDouble(text, &ok);
+    return ok || isSpecialText(text);
+}
+
 int NumSpin::rawForText(const QString &text) const
 {
-    if (!specialValueText().isEmpty() && text == specialValueText())
+    if (isSpecialText(text))
         return minimum();
+    // An empty box read as 0 would be 0 dB on a volume box: the loudest.
+    if (!readsNumber(text))
+        return value();
 
     const double x = TextToDouble(text);
     const double step = m_step != 0 ? m_step : 1.0;
@@ -374,8 +389,14 @@ void NumSpin::focusOutEvent(QFocusEvent *event)
 {
     if (!hasFocus()) {
         const QString text = lineEdit()->displayText();
-        setValue(showsCurrentValue(text) ? value() : rawForText(text));
-        emit spinValue_Changed(value(), m_route);
+        const bool unchanged = showsCurrentValue(text);
+        if (unchanged || readsNumber(text)) {
+            setValue(unchanged ? value() : rawForText(text));
+            emit spinValue_Changed(value(), m_route);
+        } else {
+            // Nothing to read: the box shows its value again and tells no one.
+            setValue(value());
+        }
         if (m_buddyEnabled && m_buddy)
             m_buddy->showNormalColor();
         setStyleSheet(SpinFocusOutStyle);

@@ -64,7 +64,8 @@ private:
 // A spin box without arrows that holds the device's raw integer value and
 // shows it in the unit of its kind. Typed text takes effect when the box
 // loses the focus; that commit and the key steps are reported by
-// spinValue_Changed, nothing else is.
+// spinValue_Changed, nothing else is. A text without a number commits
+// nothing and is not reported.
 class NumSpin : public QSpinBox
 {
     Q_OBJECT
@@ -109,9 +110,13 @@ public:
 
     // The kind's rules, as the box applies them: the text shown for a raw
     // value (without the special text), and the raw value, held to the
-    // range, that typed text commits.
+    // range, that typed text commits. A text from which no number can be
+    // read (nothing, a blank, letters, a lone "-" or ".") commits nothing:
+    // it gives the value the box holds.
     QString textForRaw(int raw) const;
     int rawForText(const QString &text) const;
+    // False for such a text; the special text counts as a number.
+    bool readsNumber(const QString &text) const;
 
     QValidator::State validate(QString &input, int &pos) const override;
 
@@ -129,6 +134,7 @@ protected:
 
 private:
     bool showsCurrentValue(const QString &text) const;
+    bool isSpecialText(const QString &text) const;
     void stepBy1(bool up);
 
     QRegExpValidator *m_validator;

@@ -190,6 +190,12 @@ void TstConversions::roundingAndText()
     QCOMPARE(TextToDouble(QString()), 0.0);
     QCOMPARE(TextToDouble(QStringLiteral("1-2")), 0.0);
     QCOMPARE(TextToDouble(QStringLiteral("1.2.3")), 0.0);
+    // Whether a number was read at all: "0" is one, a lone "-" or "." none.
+    for (const char *text : { "", " ", "abc", "-", ".", "1-2", "0", "-0.5", "关闭" }) {
+        bool ok = true;
+        TextToDouble(QString::fromUtf8(text), &ok);
+        QCOMPARE(ok, QByteArray(text) == "0" || QByteArray(text) == "-0.5");
+    }
 
     QVERIFY(IsNaN(std::nan("")));
     QVERIFY(!IsNaN(1.0));

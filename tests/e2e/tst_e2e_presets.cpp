@@ -1,7 +1,8 @@
 // The preset screens end to end through the window, against the simulated
 // device program: a single file saved and loaded back, a complete file with
 // the six machine presets, the machine presets stored, recalled and deleted
-// by name, refused files (damaged ones among them) that leave the device
+// by name, an open slot dialog that follows the names, a store whose link
+// dropped under its name dialog, refused files (damaged ones among them) that leave the device
 // alone, and a file at the far edges of what the screens allow, which
 // reaches the device as it is. What the device holds is read back by a new
 // connect or from the device program's state.
@@ -49,6 +50,8 @@ private slots:
     void damagedFileThroughTheMenu();
     void farFromTheDefaultsReachesTheDevice();
     void machinePresetStoreRecallDelete();
+    void openSlotDialogFollowsTheNames();
+    void storeWhoseLinkDroppedUnderTheNameDialog();
     void linkDroppingDuringACompleteLoad();
 
 private:
@@ -506,6 +509,124 @@ void TstE2EPresets::machinePresetStoreRecallDelete()
     WritesUntilIdle();
     QVERIFY(Relink());
     QVERIFY(PresetEdit::SlotName(2).isEmpty());
+    panel->CloseLoadSaveDlg();
+}
+
+namespace {
+
+QStringList SlotTexts(const MCUPreset_Load_Save_Dlg *dlg)
+{
+    QStringList texts;
+    for (int i = 0; i < MCU_PRESET_COUNT; ++i)
+        texts << dlg->SlotText(i);
+    return texts;
+}
+
+// The name dialog answered with name, after during() ran while it was open.
+std::function<int(QDialog &)> NameDialogAnswer(const QString &name, std::function<void()> during = {})
+{
+    return [=](QDialog &d) {
+        auto *dlg = qobject_cast<SaveDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->findChild<QLineEdit *>(QStringLiteral("QEdit_Name"))->setText(name);
+        if (during)
+            during();
+        dlg->findChild<QPushButton *>(QStringLiteral("QB_next"))->click();
+        return dlg->result();
+    };
+}
+
+} // namespace
+
+// The slot dialog is not modal: one left open shows the names as they are
+// after a complete file, an unlink and a link again.
+void TstE2EPresets::openSlotDialogFollowsTheNames()
+{
+    QVERIFY(OpenLinkedWatched());
+    MCUPresetDlg *panel = m_window->MachinePresetPanel();
+    // A complete file whose slot 2 is empty.
+    panel->on_QB_Read_MCUPreset_clicked();
+    panel->LoadSaveDlg()->DeleteMCUPreset(2);
+    WritesUntilIdle();
+    m_chosen = m_files.filePath(QStringLiteral("slot 2 empty"));
+    FileMenuAction(3)->trigger();
+    QVERIFY(WaitBulkDone());
+    const QString file = m_chosen + g_CompleteExt;
+    QTRY_VERIFY(QFile::exists(file));
+    const QStringList fileNames{ "Preset1", "预置2", "Preset3", "Preset4", "Preset5", "Preset6" };
+
+    // Slot 2 stored under a name, then the Call dialog opened and left open.
+    m_messages->onDialog = NameDialogAnswer(QStringLiteral("MyTune"));
+    panel->on_QB_Write_MCUPreset_clicked();
+    m_overlayShown = false;
+    QTest::mouseClick(panel->LoadSaveDlg()->PresetBtns().at(1), Qt::LeftButton);
+    QVERIFY(WaitBulkDone());
+    panel->on_QB_Read_MCUPreset_clicked();
+    QPointer<MCUPreset_Load_Save_Dlg> call = panel->LoadSaveDlg();
+    QStringList stored = fileNames;
+    stored[1] = QStringLiteral("MyTune");
+    QCOMPARE(SlotTexts(call), stored);
+
+    m_chosen = file;
+    m_overlayShown = false;
+    FileMenuAction(2)->trigger();
+    QVERIFY(WaitBulkDone());
+    QTRY_COMPARE(SlotTexts(call), fileNames);
+    SimDeviceState device;
+    QVERIFY(DeviceState(&device));
+    QCOMPARE(int(device.presets[1].group_name[0]), 0);
+
+    m_window->Form()->QBtn_LinkUSB->click();
+    QVERIFY(!g_USBLinked);
+    QCOMPARE(SlotTexts(call), QStringList({ "预置1", "预置2", "预置3", "预置4", "预置5", "预置6" }));
+    m_window->Form()->QBtn_LinkUSB->click();
+    QVERIFY(WaitLinkedAndRead(10000));
+    QCOMPARE(SlotTexts(call), fileNames);
+    QCOMPARE(panel->LoadSaveDlg(), call.data());
+    panel->CloseLoadSaveDlg();
+}
+
+// The device unplugged while the user names the slot: the store says it
+// could not reach the device and leaves every name as it was, on the device
+// too.
+void TstE2EPresets::storeWhoseLinkDroppedUnderTheNameDialog()
+{
+    QVERIFY(OpenLinkedWatched());
+    SimDeviceState before;
+    QVERIFY(DeviceState(&before));
+    const QString curName = ImageEdit::CurrentName();
+    const int curPreset = ImageEdit::System().cur_preset;
+    const int index = g_MCUPresetIndex;
+    MCUPresetDlg *panel = m_window->MachinePresetPanel();
+    panel->on_QB_Write_MCUPreset_clicked();
+    MCUPreset_Load_Save_Dlg *store = panel->LoadSaveDlg();
+    m_messages->onDialog = NameDialogAnswer(QStringLiteral("Late"), [this] {
+        QVERIFY(SetDeviceOnBus(false));
+        QVERIFY(QTest::qWaitFor([] { return !g_USBLinked; }, 8000));
+    });
+    m_messages->shown.clear();
+    QTest::mouseClick(store->PresetBtns().at(3), Qt::LeftButton);
+
+    QCOMPARE(m_messages->Texts(), QStringList({ "USB连接已断开！", "未连接设备！" }));
+    const ShownMessage refused = m_messages->shown.last();
+    QCOMPARE(refused.kind, int(MsgKind_Warn));
+    QCOMPARE(refused.buttons, int(MsgBtn_OK));
+    QCOMPARE(refused.autoCloseMs, MSG_AUTO_CLOSE_MS);
+    QCOMPARE(PresetEdit::SlotName(4), QStringLiteral("Preset4"));
+    QCOMPARE(ImageEdit::CurrentName(), curName);
+    QCOMPARE(int(ImageEdit::System().cur_preset), curPreset);
+    QCOMPARE(int(g_MCUPresetIndex), index);
+    QCOMPARE(store->SlotText(3), QStringLiteral("预置4"));
+
+    // Back: nothing was stored, and nothing waits to be.
+    QVERIFY(SetDeviceOnBus(true));
+    QVERIFY(WaitLinkedAndRead(10000));
+    WritesUntilIdle();
+    SimDeviceState after;
+    QVERIFY(DeviceState(&after));
+    QVERIFY(SameDevice(after, before));
+    QCOMPARE(store->SlotText(3), QStringLiteral("Preset4"));
     panel->CloseLoadSaveDlg();
 }
 

@@ -213,9 +213,9 @@ void TstMCUPreset::slotClick_data()
         << QString() << QByteArray() << 1 << QStringList{};
     QTest::newRow("store unlinked") << save << false << 2 << "x" << false << QStringList{ unlinkedMsg }
         << QString() << QByteArray() << 1 << QStringList{};
-    // (The next connect reads the device again; nothing to send.)
-    QTest::newRow("link dropped in the name dialog") << save << true << 4 << "Late" << true << QStringList{}
-        << "index=4" << Padded("Late", 16) << 4 << QStringList{};
+    // Nothing was sent: keeping the name would show a store that never was.
+    QTest::newRow("link dropped in the name dialog") << save << true << 4 << "Late" << true
+        << QStringList{ unlinkedMsg } << QString() << QByteArray() << 1 << QStringList{};
 }
 
 void TstMCUPreset::slotClick()
@@ -251,6 +251,7 @@ void TstMCUPreset::slotClick()
     };
     MCUPreset_Load_Save_Dlg dlg;
     dlg.SetDlgMode(mode);
+    const QStringList textsBefore = slotTexts(dlg);
     QTest::mouseClick(dlg.PresetBtns().at(slot - 1), Qt::LeftButton);
 
     QCOMPARE(log.messages, messages);
@@ -258,6 +259,7 @@ void TstMCUPreset::slotClick()
     const WholeImage now = WholeImage::Take();
     if (curName.isEmpty()) {
         QVERIFY(now == before);
+        QCOMPARE(slotTexts(dlg), textsBefore);
         return;
     }
     QCOMPARE(NameBytes(now.cur.group_name), curName);
@@ -268,8 +270,7 @@ void TstMCUPreset::slotClick()
     if (stored) {
         QCOMPARE(slotName(slot), curName);
         QCOMPARE(dlg.SlotText(slot - 1), typed);
-        QVERIFY(std::memcmp(now.mcu[slot - 1].output, (dropLink ? before.mcu[slot - 1] : before.dev).output,
-                            sizeof now.dev.output) == 0);
+        QVERIFY(std::memcmp(now.mcu[slot - 1].output, before.dev.output, sizeof now.dev.output) == 0);
     }
     QCOMPARE(selection(dlg), only(curName.startsWith('\0') ? -1 : slot - 1));
 

@@ -1,6 +1,7 @@
 #include "custombutton.h"
 #include "qcustomprogressbar.h"
 #include "testpictures.h"
+#include "timerclock.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,8 +13,9 @@
 #include <functional>
 #include <memory>
 
-// The press-and-hold button's step timing and when it stops, and the
-// progress ring's sector, reset and degenerate maximum.
+// The press-and-hold button's step timing (in the test's own time), that
+// every click steps, and when it stops; and the progress ring's sector,
+// reset and degenerate maximum.
 class TstCustomButton : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ private slots:
 
     void shortClickStepsOnce();
     void holdSteps();
+    void everyClickSteps_data();
+    void everyClickSteps();
     void rightClick();
     void repeatStops_data();
     void repeatStops();
@@ -50,6 +54,18 @@ struct Steps {
     QList<qint64> at;
 };
 
+// The button's steps in the test's own time: the timers fire only when the
+// clock is run forward, whatever the machine's load.
+struct ClockSteps {
+    explicit ClockSteps(CustomButton &b)
+        : clock(b.findChildren<QTimer *>())
+    {
+        QObject::connect(&b, &CustomButton::mouseClicked, [this] { at << clock.Now(); });
+    }
+    TimerClock clock;
+    QList<qint64> at;
+};
+
 } // namespace
 
 void TstCustomButton::initTestCase()
@@ -66,15 +82,15 @@ void TstCustomButton::shortClickStepsOnce()
     QVERIFY(QTest::qWaitForWindowExposed(&button));
     QSignalSpy pressed(&button, &QPushButton::pressed);
     QSignalSpy clicked(&button, &QPushButton::clicked);
-    Steps steps(button);
-    // Press and release without a pause: the release does not cancel the
-    // first step, which still comes 100 ms after the press.
+    ClockSteps steps(button);
+    // The release does not cancel the first step, which still comes 100 ms
+    // after the press.
     QTest::mousePress(&button, Qt::LeftButton);
+    steps.clock.Advance(50);
     QTest::mouseRelease(&button, Qt::LeftButton);
     QVERIFY(!button.isDown());
-    QTest::qWait(500);
-    QCOMPARE(steps.at.size(), 1);
-    QVERIFY2(steps.at[0] >= 90, qPrintable(QString::number(steps.at[0])));
+    steps.clock.Advance(1000);
+    QCOMPARE(steps.at, QList<qint64>{ 100 });
     QCOMPARE(pressed.count() + clicked.count(), 0);
 }
 
@@ -83,21 +99,50 @@ void TstCustomButton::holdSteps()
     CustomButton button;
     button.show();
     QVERIFY(QTest::qWaitForWindowExposed(&button));
-    Steps steps(button);
+    ClockSteps steps(button);
     QTest::mousePress(&button, Qt::LeftButton);
-    while (steps.clock.elapsed() < 450)
-        QTest::qWait(5);
-    const qint64 releasedAt = steps.clock.elapsed();
+    steps.clock.Advance(450);
     QTest::mouseRelease(&button, Qt::LeftButton);
-    QTest::qWait(400);
-    if (releasedAt >= 580)
-        QSKIP("the machine is too loaded to hold for 450 ms");
+    steps.clock.Advance(1000);
     // At 100, 200 and 400 ms; none after the release.
-    QCOMPARE(steps.at.size(), 3);
-    const qint64 expected[] = { 100, 200, 400 };
-    for (int i = 0; i < 3; ++i)
-        QVERIFY2(steps.at[i] >= expected[i] - 10 && steps.at[i] < expected[i] + 150,
-                 qPrintable(QString::number(steps.at[i])));
+    QCOMPARE(steps.at, (QList<qint64>{ 100, 200, 400 }));
+}
+
+void TstCustomButton::everyClickSteps_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("apart");   // ms from press to press
+    QTest::addColumn<QList<qint64>>("at");
+    // A click before the last one's first step takes that step at once.
+    QTest::newRow("8 clicks 40 ms apart") << 8 << 40 << QList<qint64>{ 40, 80, 120, 160, 200, 240, 280, 380 };
+    QTest::newRow("8 clicks 70 ms apart") << 8 << 70 << QList<qint64>{ 70, 140, 210, 280, 350, 420, 490, 590 };
+    QTest::newRow("10 clicks 100 ms apart") << 10 << 100
+        << QList<qint64>{ 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000 };
+    QTest::newRow("3 clicks 150 ms apart") << 3 << 150 << QList<qint64>{ 100, 250, 400 };
+}
+
+void TstCustomButton::everyClickSteps()
+{
+    QFETCH(int, clicks);
+    QFETCH(int, apart);
+    QFETCH(QList<qint64>, at);
+    CustomButton button;
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    ClockSteps steps(button);
+    const int held = 20;
+    for (int i = 0; i < clicks; ++i) {
+        // A mouse sends a second press soon after a click as a double click.
+        if (i % 2 == 0)
+            QTest::mousePress(&button, Qt::LeftButton);
+        else
+            QTest::mouseDClick(&button, Qt::LeftButton);
+        steps.clock.Advance(held);
+        QTest::mouseRelease(&button, Qt::LeftButton);
+        steps.clock.Advance(apart - held);
+    }
+    steps.clock.Advance(1000);
+    QCOMPARE(steps.at, at);
 }
 
 void TstCustomButton::rightClick()

@@ -273,7 +273,6 @@ void TstNumSpin::typing_data()
     QTest::addColumn<int>("committed");
 
     QTest::newRow("volume -3.25") << 3 << 600 << "-3.25" << 567;
-    QTest::newRow("volume nothing typed gives 0 dB") << 3 << 300 << "" << 600;
     QTest::newRow("volume 19 digits negative") << 3 << 300 << "-1234567890123456789" << 0;
     QTest::newRow("EQ gain beyond range") << 2 << 600 << "15" << 720;
     QTest::newRow("EQ gain 19 digits") << 2 << 600 << "1234567890123456789" << 720;
@@ -378,12 +377,12 @@ void TstNumSpin::specialTextIsTheBoxOwn()
 {
     // The off text is recognised by the box's own special text, whatever
     // language it is in; other texts go through the kind's rule.
-    makeBox(NumType_MainVol);
+    makeBox(NumType_MainVol)->setSpinValue(30);
     m_spin->setSpecialValueText(QStringLiteral("OFF"));
     QCOMPARE(m_spin->rawForText(QStringLiteral("OFF")), 0);
-    QCOMPARE(m_spin->rawForText(QStringLiteral("关闭")), 60);   // no number: 0 dB
+    QCOMPARE(m_spin->rawForText(QStringLiteral("关闭")), 30);   // no number: the value kept
     m_spin->setSpecialValueText(QString());
-    QCOMPARE(m_spin->rawForText(QStringLiteral("OFF")), 60);
+    QCOMPARE(m_spin->rawForText(QStringLiteral("OFF")), 30);
 }
 
 void TstNumSpin::rangeWarning_data()

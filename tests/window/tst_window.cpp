@@ -3,8 +3,8 @@
 // link, what a link shows, the order of an unlink and its message, nested
 // modal runs, the meter hold, the image replacement, the language change,
 // range warnings only from the boxes a user edits and at most one per
-// refresh, none from a graph drag, and the key and wheel
-// walk.
+// refresh, none from a graph drag, typed text without a number that keeps
+// the value, and the key and wheel walk.
 
 #include "windowlink.h"
 
@@ -49,6 +49,7 @@
 #include "theme.h"
 #include "timings.h"
 #include "ui_nvq370.h"
+#include "wholeimage.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -133,6 +134,8 @@ private slots:
     void refreshWarnsOnceAndShowsTheBounds();
     void graphDragOfABandOutOfRangeIsQuiet();
     void typedEditStillWarnsAfterARefresh();
+    void textWithoutANumberKeepsTheValue_data();
+    void textWithoutANumberKeepsTheValue();
     void eqModeSwitch_data();
     void eqModeSwitch();
     void bypassAndRestoreFollowTheLinkGroup();
@@ -1068,6 +1071,89 @@ void TstWindow::typedEditStillWarnsAfterARefresh()
     delete m_window;
     m_window = nullptr;
     QCOMPARE(int(ImageEdit::Output(0).crossover.lpf_freq), 20);
+}
+
+void TstWindow::textWithoutANumberKeepsTheValue_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed");       // else put into the field as the box shows it
+    QTest::addColumn<int>("committed");    // -1: the value kept, nothing told
+
+    struct Box {
+        const char *name;
+        int zero;   // what "0" commits
+        bool off;   // the box shows "关闭" at its minimum
+    };
+    const Box boxes[] = {
+        { "channel volume", 600, true }, { "master volume", 60, true }, { "EQ gain", 600, false },
+        { "delay ms", 0, false }, { "EQ frequency", 20, false }, { "crossover frequency", 20, false },
+    };
+    // The validator lets only one letter in: "abc" leaves "a".
+    const char *const noNumber[] = { "", " ", "abc", "-", "." };
+    for (const Box &b : boxes) {
+        for (const char *text : noNumber)
+            QTest::addRow("%s, \"%s\"", b.name, text) << b.name << text << true << -1;
+        // No key types it: the box's own text at its minimum.
+        QTest::addRow("%s, 关闭", b.name) << b.name << "关闭" << false << (b.off ? 0 : -1);
+        QTest::addRow("%s, 0", b.name) << b.name << "0" << true << b.zero;
+    }
+}
+
+void TstWindow::textWithoutANumberKeepsTheValue()
+{
+    // Typed into the boxes as the screens configure them, and Return.
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(bool, typed);
+    QFETCH(int, committed);
+    ImageEdit::EditOutput(0, [](OutputData &o) {
+        o.gain = 400;   // -20 dB
+        o.delay = 100;
+        o.bands[0].gain = 650;
+        o.bands[0].freq = 1000;
+        o.crossover.hpf_freq = 200;
+    });
+    QVERIFY(ImageEdit::SetMasterVolume(30));
+    m_window->UpdateAllPanels(false);
+    NumSpin *spin = box == "channel volume" ? spinIn(m_window->DelayPanel(), "QSP_CH_Gain")
+        : box == "master volume"            ? GainSpin()
+        : box == "EQ gain"                  ? bandSpin(m_window, 0, "QSpin_EQDB")
+        : box == "delay ms"                 ? spinIn(m_window->DelayPanel(), "QSP_CH_Delay")
+        : box == "EQ frequency"             ? bandSpin(m_window, 0, "QSpin_Freq")
+                                            : spinIn(m_window, "QSP_Hi_Freq");
+    QVERIFY(spin);
+    const int start = spin->value();
+    const QString shown = spin->text();
+    const WholeImage before = WholeImage::Take();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QSignalSpy told(spin, &NumSpin::spinValue_Changed);
+    QSignalSpy changed(spin, QOverload<int>::of(&QSpinBox::valueChanged));
+
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    QLineEdit *line = spin->findChild<QLineEdit *>();
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    if (typed)
+        QTest::keyClicks(line, text);
+    else
+        line->setText(text);
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY(!spin->hasFocus());
+
+    if (committed < 0) {
+        QCOMPARE(told.count(), 0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(spin->value(), start);
+        QCOMPARE(spin->text(), shown);
+        QVERIFY(WholeImage::Take() == before);
+    } else {
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.at(0).at(0).toInt(), committed);
+        QCOMPARE(spin->value(), committed);
+    }
 }
 
 void TstWindow::eqModeSwitch_data()
