@@ -644,7 +644,7 @@ void TstE2EPresets::linkDroppingDuringATransfer()
     QFETCH(bool, load);
     QFETCH(QString, message);
     QVERIFY(OpenLinkedWatched());
-    const QString file = m_files.filePath(QStringLiteral("整机 B.tqda"));
+    const QString file = m_files.filePath(load ? QStringLiteral("整机 B.tqda") : QStringLiteral("整机 C.tqda"));
     QByteArray records;
     if (load) {
         m_chosen = file;
