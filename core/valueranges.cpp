@@ -21,10 +21,19 @@ FieldRule field(const char *name, const char *label, size_t offset, ValueRange r
     return rule<T>(name, label, -1, -1, offset, range, unit);
 }
 
-FieldRule codeRule(const char *name, const char *label, size_t offset, const uint8_t *codes, int count)
+FieldRule sourceRule(const char *name, const char *label, size_t offset)
 {
-    return { name, label, -1, -1, int(offset), 1, { 0, 0 }, QVector<int>(codes, codes + count), PLAIN_UNIT };
+    return { name, label, -1, -1, int(offset), 1, { 0, 0 },
+             QVector<int>(INPUT_SOURCE_CODES, INPUT_SOURCE_CODES + INPUT_SOURCE_COUNT), PLAIN_UNIT, true };
 }
+
+// The selector's items (forms/inputsourcedlg.ui), in INPUT_SOURCE_CODES order.
+const char *const kSourceNames[INPUT_SOURCE_COUNT] = {
+    QT_TRANSLATE_NOOP("InputSourceDlg", "高电平"),
+    QT_TRANSLATE_NOOP("InputSourceDlg", "低电平"),
+    QT_TRANSLATE_NOOP("InputSourceDlg", "蓝牙"),
+    QT_TRANSLATE_NOOP("InputSourceDlg", "播放器"),
+};
 
 QVector<FieldRule> outputRules()
 {
@@ -68,12 +77,18 @@ QVector<FieldRule> outputRules()
 QVector<FieldRule> sysRules()
 {
     QVector<FieldRule> rules;
-    rules << codeRule("source", QT_TRANSLATE_NOOP("ValueRanges", "音源"), offsetof(SysData, source), INPUT_SOURCE_CODES,
-                      INPUT_SOURCE_COUNT);
-    // The volume byte v belongs to the source of code v.
-    for (int v = 0; v < int(sizeof SysData::master_volume); ++v)
-        rules << rule<uint8_t>("master_volume", QT_TRANSLATE_NOOP("ValueRanges", "音源%1 主音量"), v, v,
-                               offsetof(SysData, master_volume) + size_t(v), MASTER_VOLUME_RANGE, MASTER_VOLUME_UNIT);
+    rules << sourceRule("source", QT_TRANSLATE_NOOP("ValueRanges", "音源"), offsetof(SysData, source));
+    // The volume byte v belongs to the source of code v; bytes 0 and 4 to none.
+    for (int v = 0; v < int(sizeof SysData::master_volume); ++v) {
+        const bool source = !InputSourceName(v).isEmpty();
+        FieldRule r = rule<uint8_t>("master_volume",
+                                    source ? QT_TRANSLATE_NOOP("ValueRanges", "%1 主音量")
+                                           : QT_TRANSLATE_NOOP("ValueRanges", "主音量 字节%1（不属于任何音源）"),
+                                    v, v, offsetof(SysData, master_volume) + size_t(v), MASTER_VOLUME_RANGE,
+                                    MASTER_VOLUME_UNIT);
+        r.sources = source;
+        rules << r;
+    }
     rules << field<uint8_t>("sound_on", QT_TRANSLATE_NOOP("ValueRanges", "声音开关"), offsetof(SysData, sound_on),
                             SWITCH_RANGE);
     for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
@@ -81,8 +96,7 @@ QVector<FieldRule> sysRules()
                                offsetof(SysData, speaker_type) + size_t(ch), SPEAKER_TYPE_RANGE);
     rules << field<uint8_t>("cur_preset", QT_TRANSLATE_NOOP("ValueRanges", "当前机器预置"), offsetof(SysData, cur_preset),
                             CUR_PRESET_RANGE)
-          << codeRule("boot_source", QT_TRANSLATE_NOOP("ValueRanges", "开机默认音源"), offsetof(SysData, boot_source),
-                      INPUT_SOURCE_CODES, INPUT_SOURCE_COUNT);
+          << sourceRule("boot_source", QT_TRANSLATE_NOOP("ValueRanges", "开机默认音源"), offsetof(SysData, boot_source));
     return rules;
 }
 
@@ -103,6 +117,18 @@ RangeFault firstChangeFault(const void *before, const void *after, const QVector
 }
 
 } // namespace
+
+QString InputSourceName(int code)
+{
+    const auto *end = INPUT_SOURCE_CODES + INPUT_SOURCE_COUNT;
+    const auto *at = std::find(INPUT_SOURCE_CODES, end, code);
+    return at == end ? QString() : QCoreApplication::translate("InputSourceDlg", kSourceNames[at - INPUT_SOURCE_CODES]);
+}
+
+QString OffText()
+{
+    return QCoreApplication::translate("ValueRanges", "关闭");
+}
 
 int FieldRule::Value(const void *record) const
 {

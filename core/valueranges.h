@@ -21,6 +21,7 @@
 #include "conversions.h"
 #include "deviceimage.h"
 
+#include <QString>
 #include <QVector>
 #include <QtGlobal>
 #include <cstdint>
@@ -36,6 +37,7 @@ struct ValueUnit {
     int zero;
     int steps;
     const char *name;   // "Hz", "dB", "ms", or "" for a plain number
+    int off = -1;       // the raw value the screens show as "关闭" ("OFF"); -1 for none
     constexpr bool Converts() const { return zero != 0 || steps != 1; }
 };
 
@@ -53,7 +55,7 @@ constexpr ValueUnit EQ_GAIN_UNIT { EQ_GAIN_FLAT, GAIN_STEPS_PER_DB, "dB" };
 constexpr ValueRange EQ_BW_RANGE { 0, Q_TABLE_SIZE - 1 };  // the indexes of g_QTable
 constexpr int CH_GAIN_FLAT = 600;                        // 0 dB, the top
 constexpr ValueRange CH_GAIN_RANGE { 0, CH_GAIN_FLAT };  // off .. 0 dB
-constexpr ValueUnit CH_GAIN_UNIT { CH_GAIN_FLAT, GAIN_STEPS_PER_DB, "dB" };
+constexpr ValueUnit CH_GAIN_UNIT { CH_GAIN_FLAT, GAIN_STEPS_PER_DB, "dB", CH_GAIN_RANGE.min };
 constexpr int DELAY_STEPS_PER_MS = 48;
 constexpr ValueRange DELAY_RANGE { 0, 20 * DELAY_STEPS_PER_MS };   // 0 .. 20 ms in 1/48 ms
 constexpr ValueUnit DELAY_UNIT { 0, DELAY_STEPS_PER_MS, "ms" };
@@ -73,7 +75,7 @@ constexpr ValueRange SPEAKER_TYPE_RANGE { 0, SPK_NAMED_COUNT - 1 };
 constexpr int SPEAKER_MENU_TYPE_COUNT = SPK_SUB + 1;     // the types the menu offers
 constexpr int MASTER_VOLUME_FLAT = 60;                   // 0 dB
 constexpr ValueRange MASTER_VOLUME_RANGE { 0, 66 };      // off, -59 .. +6 dB
-constexpr ValueUnit MASTER_VOLUME_UNIT { MASTER_VOLUME_FLAT, 1, "dB" };
+constexpr ValueUnit MASTER_VOLUME_UNIT { MASTER_VOLUME_FLAT, 1, "dB", MASTER_VOLUME_RANGE.min };
 constexpr ValueRange CUR_PRESET_RANGE { 0, MCU_PRESET_COUNT };   // 0 = none
 // Source codes in the order of the input-source selector. The device's
 // boot source is one of them too, though its selector offers only three.
@@ -81,6 +83,11 @@ constexpr int INPUT_SOURCE_COUNT = 4;
 constexpr uint8_t INPUT_SOURCE_CODES[INPUT_SOURCE_COUNT] = { 1, 3, 2, 5 };
 constexpr int BOOT_SOURCE_COUNT = 3;
 constexpr uint8_t BOOT_SOURCE_CODES[BOOT_SOURCE_COUNT] = { 1, 3, 5 };
+// The name the input-source selector gives a source code, translated as the
+// selector's own items are; empty for a code it does not offer.
+QString InputSourceName(int code);
+// What the screens show for the raw value "关闭" ("OFF") stands for.
+QString OffText();
 
 // One checked field of a record: its bytes, and the values it may hold, a
 // range or, when codes is not empty, a list.
@@ -94,6 +101,8 @@ struct FieldRule {
     ValueRange range;
     QVector<int> codes;
     ValueUnit unit;
+    // number and codes are input-source codes, shown by their names.
+    bool sources = false;
 
     int Value(const void *record) const;
     void SetValue(void *record, int value) const;
@@ -115,6 +124,9 @@ struct RangeFault {
     // The crossover order narrowed allowed: the other frequency bounds it.
     bool crossoverOrder = false;
     explicit operator bool() const { return rule != nullptr; }
+    // The other frequency, held outside its own range, bounds allowed to
+    // nothing: no value meets the order.
+    bool OrderUnmet() const { return crossoverOrder && allowed.min > allowed.max; }
 };
 
 // The first field that after changes from before to a value outside its

@@ -273,6 +273,12 @@ void NVQ370::ConnectDeviceLink()
     connect(link, &DeviceLink::updateEffName, this, &NVQ370::SLOT_Show_CurEffName);
     connect(link, &DeviceLink::showProcessBar, this, &NVQ370::SLOT_showProcessBar);
     connect(link, &DeviceLink::submitPersent, m_pLoadDisplay, &LoadDisplayDlg::setPersent);
+    // The last frame of a transfer answered: a loaded file's download, if
+    // one runs, is whole on the device.
+    connect(link, &DeviceLink::submitPersent, this, [this](int frame) {
+        if (frame >= m_pDevice->FrameCount())
+            ui->QB_File_Menu->DownloadDone();
+    });
     connect(link, &DeviceLink::sendDownPresetFile, this, &NVQ370::SLOT_PresetFile_Func);
     connect(link, &DeviceLink::readOutAllData, ui->QB_File_Menu, &PresetFileBtn::SaveAllPresetFile);
 }
@@ -463,6 +469,8 @@ void NVQ370::SLOT_USB_UnLink(bool mShowDlg)
 void NVQ370::ShowUnlinked()
 {
     ui->QBtn_LinkUSB->setSelected(false, false);
+    // Taken before the menu forgets it: the notice that follows says it.
+    m_LostWork = ui->QB_File_Menu->UnfinishedWork();
     ui->QB_File_Menu->SetDeviceActionsEnabled(false);
     ui->QLabel_CurEffName->clear();
     // Unlinked, the open slot dialog shows numbers only.
@@ -487,10 +495,12 @@ void NVQ370::ShowUnlinkNotice(DeviceLink::Notice notice)
     }
     QPointer<NVQ370> self(this);
     m_bUnlinkNotice = true;
+    const QString lost = PresetFileBtn::UnfinishedText(std::exchange(m_LostWork, PresetFileBtn::Unfinished::None));
     if (notice == DeviceLink::Notice::UpdateFailed)
         ShowMsgBox(tr("固件更新失败"), MsgKind_UpgradeFail, MsgBtn_OK, 0);
     else
-        ShowMsgBox(tr("USB连接已断开！"), MsgKind_CloseUSB, MsgBtn_OK, 2200);
+        ShowMsgBox(lost.isEmpty() ? tr("USB连接已断开！") : tr("USB连接已断开！") + QLatin1Char('\n') + lost,
+                   MsgKind_CloseUSB, MsgBtn_OK, 2200);
     if (self)
         m_bUnlinkNotice = false;
 }

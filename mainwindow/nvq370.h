@@ -10,6 +10,7 @@
 #include "devicelink.h"
 #include "dialogdrag.h"
 #include "hidtransport.h"
+#include "presetfilebtn.h"
 
 class AdvDlg;
 class CH_OutRoute;
@@ -202,6 +203,8 @@ private:
     // in m_PendingNotice until it has returned.
     bool m_bOverlayRun = false;
     DeviceLink::Notice m_PendingNotice = DeviceLink::Notice::None;
+    // What the file menu had under way when the link last ended.
+    PresetFileBtn::Unfinished m_LostWork = PresetFileBtn::Unfinished::None;
     bool m_bClosing = false;
 };
 

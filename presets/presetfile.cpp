@@ -6,6 +6,7 @@
 #include "valueranges.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonParseError>
 #include <QJsonValue>
@@ -372,7 +373,7 @@ QByteArray PresetFileInfo::PresetFileBytes(bool single) const
     return bytes;
 }
 
-bool PresetFileInfo::SavePresetFile(const QString &path, bool single) const
+bool PresetFileInfo::SavePresetFile(const QString &path, bool single, QString *error) const
 {
     if (path.isEmpty())
         return false;
@@ -380,56 +381,86 @@ bool PresetFileInfo::SavePresetFile(const QString &path, bool single) const
     if (bytes.isEmpty())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const auto failed = [&] {
+        if (error)
+            *error = file.errorString();
         return false;
-    // A file smaller than the write buffer meets a full disk or a quota
-    // only when the buffer goes out, and commit() would not notice: the
-    // cut-short file would replace the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
+    };
+    // Unbuffered: a full disk or a quota then fails a write, with the
+    // system's reason, where a buffered file would meet it only when the
+    // buffer goes out (commit() would not notice, and the cut-short file
+    // would replace the old one). A write cut short is continued, so the
+    // one that fails gives that reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed();
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            failed();
+            file.cancelWriting();
+            return false;
+        }
+        done += n;
     }
-    return file.commit();
+    return file.commit() || failed();
 }
 
 // ---- reading
 
-QJsonDocument PresetFileInfo::ParsePresetText(const QByteArray &text)
+QJsonDocument PresetFileInfo::ParsePresetText(const QByteArray &text, PresetFileFault *fault)
 {
     QJsonParseError error;
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error == QJsonParseError::NoError)
         return document;
+    const auto refused = [&] {
+        // The parser ran out of text, or of a character cut in two.
+        const bool cut = error.offset >= text.size()
+            || (error.error == QJsonParseError::IllegalUTF8String && error.offset >= text.size() - 3);
+        if (fault)
+            *fault = { cut ? PresetFileFault::CutShort : PresetFileFault::NoText, QString() };
+        return QJsonDocument();
+    };
 
-    // A damaged ending: keep the text up to a NUL, cut it at the first "]}"
-    // plus line feed, and close it with "]}".
+    // Bytes after the document: keep the text up to a NUL, cut it at the
+    // first "]}" plus line feed, and put the "]}" back. A text without that
+    // ending is not repaired: closing it would turn a file cut short into
+    // cut numbers.
     const int nul = text.indexOf('\0');
     QString repaired = QString::fromUtf8(nul < 0 ? text : text.left(nul));
     const int cut = repaired.indexOf(QLatin1String("]}\n"));
-    if (cut >= 0)
-        repaired.truncate(cut);
+    if (cut < 0)
+        return refused();
+    repaired.truncate(cut);
     repaired += QLatin1String("]}");
-    document = QJsonDocument::fromJson(repaired.toUtf8(), &error);
-    return error.error == QJsonParseError::NoError ? document : QJsonDocument();
+    QJsonParseError again;
+    document = QJsonDocument::fromJson(repaired.toUtf8(), &again);
+    return again.error == QJsonParseError::NoError ? document : refused();
 }
 
 bool PresetFileInfo::CheckPresetHeader(const QJsonObject &document, const QString &kind)
 {
+    const auto refused = [this](PresetFileFault::Reason reason, const QString &detail = QString()) {
+        LastFileFault = { reason, detail };
+        return false;
+    };
     const QJsonValue dataInfo = document.value(QLatin1String("data_info"));
     const QJsonValue client = document.value(QLatin1String("client"));
     if (!NonEmptyObject(dataInfo) || !NonEmptyObject(client))
-        return false;
+        return refused(PresetFileFault::MissingData);
     const QJsonValue fileType = document.value(QLatin1String("fileType"));
     FileKind = fileType.isString() ? fileType.toString() : QString();
     if (FileKind != kind)
-        return false;
-    if (ReadText(dataInfo.toObject(), "data_machine_type") != g_ProductName)
-        return false;
-    if (ReadText(client.toObject(), "company_brand") != g_ClientCode)
-        return false;
+        return refused(PresetFileFault::OtherKind, FileKind);
+    const QString product = ReadText(dataInfo.toObject(), "data_machine_type");
+    if (product != g_ProductName)
+        return refused(PresetFileFault::OtherProduct, product);
+    const QString clientCode = ReadText(client.toObject(), "company_brand");
+    if (clientCode != g_ClientCode)
+        return refused(PresetFileFault::OtherClient, clientCode);
     const QJsonValue maker = document.value(QLatin1String("kvl"));
     if (!NonEmptyObject(maker))
-        return false;
+        return refused(PresetFileFault::MissingData);
     ReadMakerJson(maker.toObject());
     ReadClientJson(client.toObject());
     ReadDataInfoJson(dataInfo.toObject());
@@ -518,13 +549,23 @@ bool PresetFileInfo::ReadCompleteJson(const QJsonObject &document, PresetImage &
 bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
 {
     LastRangeFault = {};
-    if (fileBytes.size() > PRESET_MAX_FILE_SIZE)
+    LastFileFault = {};
+    if (fileBytes.size() > PRESET_MAX_FILE_SIZE) {
+        LastFileFault = { PresetFileFault::TooLarge, QString() };
         return false;
+    }
+    if (fileBytes.isEmpty()) {
+        LastFileFault = { PresetFileFault::Empty, QString() };
+        return false;
+    }
     QByteArray text = fileBytes;
     ScramblePresetBytes(text, BlockLength);
-    const QJsonDocument document = ParsePresetText(text);
-    if (!document.isObject())
+    const QJsonDocument document = ParsePresetText(text, &LastFileFault);
+    if (!document.isObject()) {
+        if (!document.isNull())
+            LastFileFault = { PresetFileFault::MissingData, QString() };
         return false;
+    }
 
     // Everything lands in scratch copies first; the file kind and the
     // reason of a refusal are all that a refused document leaves behind.
@@ -534,8 +575,11 @@ bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
     const bool ok = single ? next.ReadSingleJson(document.object(), image)
                            : next.ReadCompleteJson(document.object(), image);
     FileKind = next.FileKind;
-    if (!ok)
+    if (!ok) {
+        // The header check names its reason; the data checks have one.
+        LastFileFault = next.LastFileFault ? next.LastFileFault : PresetFileFault { PresetFileFault::MissingData, QString() };
         return false;
+    }
     LastRangeFault = image.FirstChangeFault(before, single);
     if (LastRangeFault)
         return false;
@@ -547,14 +591,22 @@ bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
 bool PresetFileInfo::LoadPresetFile(const QString &path, bool single)
 {
     LastRangeFault = {};
-    if (path.isEmpty() || !IsRegularFile(path))
+    LastFileFault = {};
+    // A FIFO or a device is never opened: its read could wait for ever.
+    if (path.isEmpty() || (QFileInfo::exists(path) && !IsRegularFile(path))) {
+        LastFileFault = { PresetFileFault::NotAFile, QString() };
         return false;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto readFailed = [&] {
+        LastFileFault = { PresetFileFault::ReadFailed, file.errorString() };
         return false;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        return readFailed();
     // One byte more than allowed tells an over-long file from a full one.
     const QByteArray bytes = file.read(qint64(PRESET_MAX_FILE_SIZE) + 1);
     if (file.error() != QFileDevice::NoError)
-        return false;
+        return readFailed();
     return LoadPresetBytes(bytes, single);
 }

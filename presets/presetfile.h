@@ -61,6 +61,26 @@ struct PresetImage::Fault {
 };
 using PresetRangeFault = PresetImage::Fault;
 
+// Why a file was refused for its form, before any value was judged.
+struct PresetFileFault {
+    enum Reason {
+        None,
+        NotAFile,       // a folder, FIFO or device: never opened
+        ReadFailed,     // detail: the system's text
+        TooLarge,       // over PRESET_MAX_FILE_SIZE
+        Empty,
+        NoText,         // no JSON text, not even after the repair
+        CutShort,       // the JSON text stops before its end
+        OtherKind,      // detail: the "fileType" found
+        OtherProduct,   // detail: the "data_machine_type" found
+        OtherClient,    // detail: the client block's "company_brand" found
+        MissingData,    // a block, the system bytes or a group missing or not of its form
+    };
+    Reason reason = None;
+    QString detail;
+    explicit operator bool() const { return reason != None; }
+};
+
 // The maker ("kvl") and client ("client") blocks share these nine keys.
 struct PresetCompanyInfo {
     QString company_brand;
@@ -114,8 +134,9 @@ public:
     static const QString CompleteKind;   // "complete"
 
     // Builds the document from the image, scrambles it and writes it
-    // atomically. False when anything failed; the old file is then untouched.
-    bool SavePresetFile(const QString &path, bool single) const;
+    // atomically. False when anything failed; the old file is then untouched
+    // and error, when given, holds the system's text.
+    bool SavePresetFile(const QString &path, bool single, QString *error = nullptr) const;
     // Reads a file of the kind the caller names. True only when the whole
     // file passed; then it is in the image and its header blocks are kept
     // for later saves. False leaves image and header blocks as they were.
@@ -147,8 +168,9 @@ public:
     bool ReadCompleteJson(const QJsonObject &document, PresetImage &image);
 
     // The document text of a file's bytes after unscrambling, with the one
-    // repair for a damaged ending; a null document when it is no JSON.
-    static QJsonDocument ParsePresetText(const QByteArray &text);
+    // repair for bytes after the document; a null document when it is no
+    // JSON, and then fault, when given, says whether the text was cut short.
+    static QJsonDocument ParsePresetText(const QByteArray &text, PresetFileFault *fault = nullptr);
 
     // Where the time of writing comes from (tests fix it).
     void SetClock(std::function<QDateTime()> clock, const QLocale &locale);
@@ -158,7 +180,8 @@ public:
     PresetCompanyInfo ClientInfo;
     PresetDataInfo DataInfo;
     QString FileKind;      // the "fileType" of the last document checked
-    // Why the last load was refused, when a value was the reason.
+    // Why the last load was refused: for its form, or for a value.
+    PresetFileFault LastFileFault;
     PresetRangeFault LastRangeFault;
     qint32 BlockLength = PRESET_BLOCK_LENGTH;
 

@@ -38,9 +38,12 @@ const QString &extensionOf(bool complete)
     return complete ? g_CompleteExt : g_SingleExt;
 }
 
-// A bound as the screens show it: signed where the scale has a 0 dB point.
+// A bound in the unit the screens use, signed where the scale has a 0 dB
+// point, and "关闭" where the screens show that.
 QString shownNumber(int raw, const ValueUnit &unit)
 {
+    if (raw == unit.off)
+        return OffText();
     const double v = double(raw - unit.zero) / unit.steps;
     const QString digits = QString::number(std::abs(v), 'g', 6);
     if (v < 0)
@@ -59,6 +62,11 @@ QString withUnit(const QString &text, const ValueUnit &unit)
 QString rangeText(const QString &min, const QString &max)
 {
     return min + kNoBreak + QChar(0x2026) + kNoBreak + max;
+}
+
+QString rawRangeText(const ValueRange &r)
+{
+    return rangeText(QString::number(r.min), QString::number(r.max));
 }
 } // namespace
 
@@ -143,6 +151,7 @@ void PresetFileBtn::SetDeviceActionsEnabled(bool enabled)
     if (!enabled) {
         mReadingAllPresets = false;
         mMoreAllPresetPaths.clear();
+        mDownloading = false;
     }
 }
 
@@ -175,33 +184,108 @@ QString PresetFileBtn::RangeFaultText(const PresetRangeFault &fault)
         where = tr("机器预置%1 CH%2").arg(fault.group).arg(fault.channel + 1);
     QString field = QCoreApplication::translate("ValueRanges", rule->label);
     if (rule->number >= 0)
-        field = field.arg(rule->number);
+        field = field.arg(rule->sources ? InputSourceName(rule->number) : QString::number(rule->number));
+    const QString value = QString::number(fault.range.value);
+    const ValueUnit &unit = rule->unit;
+
+    if (fault.range.OrderUnmet()) {
+        // The other half's own range, which it is held outside of.
+        const bool high = rule == &HighPassFreqRule();
+        const ValueRange &r = fault.range.allowed;
+        const QString other = withUnit(QString::number(high ? r.max : r.min), unit);
+        const QString own = withUnit(rawRangeText(rule->range), unit);
+        return (high ? tr("%1 %2：%3（须不高于低通频率，而低通频率 %4 在 %5 之外）")
+                     : tr("%1 %2：%3（须不低于高通频率，而高通频率 %4 在 %5 之外）"))
+            .arg(where, field, value, other, own);
+    }
 
     QString allowed;
     if (!rule->codes.isEmpty()) {
-        QVector<int> codes = rule->codes;
-        std::sort(codes.begin(), codes.end());
+        // Sources in the selector's order, by its names.
         QStringList list;
-        for (int c : codes)
-            list << QString::number(c);
+        for (int c : rule->codes)
+            list << (rule->sources ? InputSourceName(c) : QString::number(c));
         allowed = list.join(tr("、"));
     } else {
-        const ValueUnit &unit = rule->unit;
         const ValueRange &r = fault.range.allowed;
-        const QString raw = rangeText(QString::number(r.min), QString::number(r.max));
+        const QString raw = rawRangeText(r);
         allowed = unit.Converts()
             ? tr("%1，即 %2").arg(raw, withUnit(rangeText(shownNumber(r.min, unit), shownNumber(r.max, unit)), unit))
             : withUnit(raw, unit);
         if (fault.range.crossoverOrder)
             allowed = rule == &HighPassFreqRule() ? tr("%1，不高于低通频率").arg(allowed) : tr("%1，不低于高通频率").arg(allowed);
     }
-    return tr("%1 %2：%3（允许 %4）").arg(where, field, QString::number(fault.range.value), allowed);
+    return tr("%1 %2：%3（允许 %4）").arg(where, field, value, allowed);
+}
+
+QString PresetFileBtn::FileFaultText(const PresetFileFault &fault)
+{
+    switch (fault.reason) {
+    case PresetFileFault::None:
+        break;
+    case PresetFileFault::NotAFile:
+        return tr("所选的不是普通文件");
+    case PresetFileFault::ReadFailed:
+        return tr("无法读取文件：%1").arg(fault.detail);
+    case PresetFileFault::TooLarge:
+        return tr("文件过大：超过 %1 MB").arg(PRESET_MAX_FILE_SIZE >> 20);
+    case PresetFileFault::Empty:
+        return tr("文件是空的");
+    case PresetFileFault::NoText:
+        return tr("文件中没有可读的场景文本");
+    case PresetFileFault::CutShort:
+        return tr("文件不完整：结尾被截掉了");
+    case PresetFileFault::OtherKind:
+        if (fault.detail == PresetFileInfo::SingleKind)
+            return tr("这是单个场景文件，请用“加载 电脑上场景文件”");
+        if (fault.detail == PresetFileInfo::CompleteKind)
+            return tr("这是整机场景文件，请用“加载 整机场景”");
+        return tr("文件类型不明：“%1”").arg(fault.detail);
+    case PresetFileFault::OtherProduct:
+        return tr("这是其他产品的文件：“%1”，不是“%2”").arg(fault.detail, g_ProductName);
+    case PresetFileFault::OtherClient:
+        return tr("这是其他客户的文件：客户代码“%1”，不是“%2”").arg(fault.detail, g_ClientCode);
+    case PresetFileFault::MissingData:
+        return tr("文件中的场景数据缺失或不完整");
+    }
+    return QString();
 }
 
 void PresetFileBtn::ShowLoadError(const QString &first)
 {
-    const QString why = RangeFaultText(mFileInfo.LastRangeFault);
+    QString why = FileFaultText(mFileInfo.LastFileFault);
+    if (why.isEmpty())
+        why = RangeFaultText(mFileInfo.LastRangeFault);
     showError(why.isEmpty() ? first : first + QLatin1Char('\n') + why);
+}
+
+void PresetFileBtn::ShowSaveError(const QString &first, const QString &error)
+{
+    showError(error.isEmpty() ? first : first + QLatin1Char('\n') + tr("无法写入文件：%1").arg(error));
+}
+
+PresetFileBtn::Unfinished PresetFileBtn::UnfinishedWork() const
+{
+    if (mReadingAllPresets)
+        return Unfinished::SaveAllRead;
+    if (mDownloading)
+        return Unfinished::Download;
+    return Unfinished::None;
+}
+
+QString PresetFileBtn::UnfinishedText(Unfinished work)
+{
+    switch (work) {
+    case Unfinished::None:
+        break;
+    case Unfinished::Download:
+        return tr("加载没有完成：设备可能只收到文件的一部分，其输出仍因传送而静音");
+    case Unfinished::SaveAllRead:
+        return tr("没有写入文件");
+    case Unfinished::LoadAllRead:
+        return tr("文件没有加载，什么也没有改变");
+    }
+    return QString();
 }
 
 void PresetFileBtn::SetEffNameFromFile(const QString &path, bool complete)
@@ -251,6 +335,7 @@ void PresetFileBtn::OnOpenSiglePreset()
     if (g_USBLinked.load()) {
         g_ReqDownSingleFile.store(1);
         g_ReqBulk.store(1);
+        mDownloading = true;
     }
     SetEffNameFromFile(path, false);
     emit updateAllPanels(false);
@@ -273,6 +358,7 @@ void PresetFileBtn::OnOpenAllPreset()
     if (g_USBLinked.load()) {
         g_ReqDownCompleteFile.store(1);
         g_ReqBulk.store(1);
+        mDownloading = true;
     }
     SetEffNameFromFile(path, true);
     emit updateAllPanels(false);
@@ -287,11 +373,12 @@ void PresetFileBtn::OnSaveSiglePreset()
         return;
     path = WithPresetExtension(path, false);
     StorePresetDir(path);
-    if (mFileInfo.SavePresetFile(path, true)) {
+    QString error;
+    if (mFileInfo.SavePresetFile(path, true, &error)) {
         SetEffNameFromFile(path, false);
         showTips(tr("保存场景成功！"));
     } else {
-        showError(tr("另存为电脑上场景保存错误！"));
+        ShowSaveError(tr("另存为电脑上场景保存错误！"), error);
     }
 }
 
@@ -314,7 +401,7 @@ void PresetFileBtn::OnSaveAllPreset()
         return;
     }
     if (!g_USBLinked.load()) {
-        showError(tr("保存整机场景错误！"));
+        showError(tr("保存整机场景错误！") + QLatin1Char('\n') + tr("未连接设备，无法读取机器预置"));
         return;
     }
     mAllPresetPath = path;
@@ -330,11 +417,12 @@ void PresetFileBtn::SaveAllPresetFile()
     const QStringList paths = QStringList { mAllPresetPath } + mMoreAllPresetPaths;
     mMoreAllPresetPaths.clear();
     for (const QString &path : paths) {
-        if (mFileInfo.SavePresetFile(path, false)) {
+        QString error;
+        if (mFileInfo.SavePresetFile(path, false, &error)) {
             SetEffNameFromFile(path, true);
             showTips(tr("保存整机场景成功！"));
         } else {
-            showError(tr("保存整机场景错误！"));
+            ShowSaveError(tr("保存整机场景错误！"), error);
         }
     }
 }

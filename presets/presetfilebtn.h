@@ -38,6 +38,19 @@ public:
     // A complete save is waiting for the machine presets.
     bool AllPresetsReading() const { return mReadingAllPresets; }
 
+    // What of the button's work a lost link cuts short.
+    enum class Unfinished {
+        None,
+        Download,      // a loaded file on its way to the device: it may hold part of it, muted
+        SaveAllRead,   // a complete save reading the machine presets: no file written
+        LoadAllRead,   // a Load All reading the device before it judges its file: nothing loaded
+    };
+    Unfinished UnfinishedWork() const;
+    // The line that the lost-link message adds for it; empty for None.
+    static QString UnfinishedText(Unfinished work);
+    // The download of a loaded file has had its last frame answered.
+    void DownloadDone() { mDownloading = false; }
+
     // The name shown for a preset file: the file name less the kind's
     // extension, when it carries it (any case).
     static QString PresetNameOfPath(const QString &path, bool complete);
@@ -46,6 +59,8 @@ public:
     // The line under a refusal that names the value: where it is, the
     // field, the value found and what the field allows. Empty for none.
     static QString RangeFaultText(const PresetRangeFault &fault);
+    // The line under a refusal for the file's form. Empty for none.
+    static QString FileFaultText(const PresetFileFault &fault);
 
 signals:
     void updateControls(bool);
@@ -77,8 +92,10 @@ private:
     void CheckPresetDir();
     void StorePresetDir(const QString &path);
     void RunMCUPresetDlg(int mode);
-    // A refused load's message: its first line, then the value's line.
+    // A refused load's message: its first line, then the reason's line.
     void ShowLoadError(const QString &first);
+    // A failed save's message: its first line, then the system's reason.
+    static void ShowSaveError(const QString &first, const QString &error);
 
     QString mAllPresetPath;
     QString mPresetPathKey;
@@ -97,4 +114,6 @@ private:
     // the same read.
     QStringList mMoreAllPresetPaths;
     bool mReadingAllPresets = false;
+    // A loaded file's download is requested or running.
+    bool mDownloading = false;
 };

@@ -997,7 +997,7 @@ Do you want to continue?</translation>
     </message>
     <message>
         <source>机器预置%1 CH%2</source>
-        <translation>Preset %1 CH%2</translation>
+        <translation>Machine Preset %1 CH%2</translation>
     </message>
     <message>
         <source>、</source>
@@ -1018,6 +1018,82 @@ Do you want to continue?</translation>
     <message>
         <source>%1 %2：%3（允许 %4）</source>
         <translation>%1 %2: %3 (allowed %4)</translation>
+    </message>
+    <message>
+        <source>%1 %2：%3（须不高于低通频率，而低通频率 %4 在 %5 之外）</source>
+        <translation>%1 %2: %3 (must not be above the low-pass frequency, which is %4, outside %5)</translation>
+    </message>
+    <message>
+        <source>%1 %2：%3（须不低于高通频率，而高通频率 %4 在 %5 之外）</source>
+        <translation>%1 %2: %3 (must not be below the high-pass frequency, which is %4, outside %5)</translation>
+    </message>
+    <message>
+        <source>所选的不是普通文件</source>
+        <translation>This is not a regular file</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>The file could not be read: %1</translation>
+    </message>
+    <message>
+        <source>文件过大：超过 %1 MB</source>
+        <translation>The file is too large: over %1 MB</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>The file is empty</translation>
+    </message>
+    <message>
+        <source>文件中没有可读的场景文本</source>
+        <translation>The file holds no readable preset text</translation>
+    </message>
+    <message>
+        <source>文件不完整：结尾被截掉了</source>
+        <translation>The file was cut short: its end is missing</translation>
+    </message>
+    <message>
+        <source>这是单个场景文件，请用“加载 电脑上场景文件”</source>
+        <translation>This is a single preset file: use &quot;Load PC Preset&quot;</translation>
+    </message>
+    <message>
+        <source>这是整机场景文件，请用“加载 整机场景”</source>
+        <translation>This is a complete-device file: use &quot;Load All Presets&quot;</translation>
+    </message>
+    <message>
+        <source>文件类型不明：“%1”</source>
+        <translation>Unknown file type: &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>这是其他产品的文件：“%1”，不是“%2”</source>
+        <translation>Another product&apos;s file: %1, not %2</translation>
+    </message>
+    <message>
+        <source>这是其他客户的文件：客户代码“%1”，不是“%2”</source>
+        <translation>Another client&apos;s file: client code %1, not %2</translation>
+    </message>
+    <message>
+        <source>文件中的场景数据缺失或不完整</source>
+        <translation>The preset data in the file is missing or incomplete</translation>
+    </message>
+    <message>
+        <source>无法写入文件：%1</source>
+        <translation>The file could not be written: %1</translation>
+    </message>
+    <message>
+        <source>加载没有完成：设备可能只收到文件的一部分，其输出仍因传送而静音</source>
+        <translation>The load did not finish: the device may hold part of the file, its output still muted by the transfer</translation>
+    </message>
+    <message>
+        <source>没有写入文件</source>
+        <translation>No file was written</translation>
+    </message>
+    <message>
+        <source>文件没有加载，什么也没有改变</source>
+        <translation>The file was not loaded; nothing changed</translation>
+    </message>
+    <message>
+        <source>未连接设备，无法读取机器预置</source>
+        <translation>No device linked: the machine presets cannot be read</translation>
     </message>
 </context>
 <context>
@@ -1242,10 +1318,6 @@ Do you want to continue?</translation>
         <translation>input source</translation>
     </message>
     <message>
-        <source>音源%1 主音量</source>
-        <translation>master volume of source %1</translation>
-    </message>
-    <message>
         <source>声音开关</source>
         <translation>sound on</translation>
     </message>
@@ -1260,6 +1332,18 @@ Do you want to continue?</translation>
     <message>
         <source>开机默认音源</source>
         <translation>boot source</translation>
+    </message>
+    <message>
+        <source>%1 主音量</source>
+        <translation>%1 master volume</translation>
+    </message>
+    <message>
+        <source>主音量 字节%1（不属于任何音源）</source>
+        <translation>master volume byte %1 (no source)</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>OFF</translation>
     </message>
 </context>
 </TS>

@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cstring>
 
 #include <QAction>
@@ -44,15 +45,18 @@ private slots:
 
     void singleFileRoundTrip();
     void completeFileRoundTrip();
-    void refusedFileLeavesTheDeviceAlone_data();
-    void refusedFileLeavesTheDeviceAlone();
+    void refusedFileSaysWhy_data();
+    void refusedFileSaysWhy();
+    void bytesAfterTheEndOfAFile();
+    void saveOntoAFolderName();
     void damagedFileThroughTheMenu_data();
     void damagedFileThroughTheMenu();
     void farFromTheDefaultsReachesTheDevice();
     void machinePresetStoreRecallDelete();
     void openSlotDialogFollowsTheNames();
     void storeWhoseLinkDroppedUnderTheNameDialog();
-    void linkDroppingDuringACompleteLoad();
+    void linkDroppingDuringATransfer_data();
+    void linkDroppingDuringATransfer();
 
 private:
     // Linked, with the overlay's showing recorded.
@@ -203,6 +207,8 @@ void TstE2EPresets::completeFileRoundTrip()
     FileMenuAction(2)->trigger();
     QVERIFY(WaitBulkDone());
     QVERIFY(Relink());
+    // The download was whole: the unlink's message says nothing of it.
+    QCOMPARE(m_messages->Texts().last(), QStringLiteral("USB连接已断开！"));
     QCOMPARE(Records().toHex(), records.toHex());
     for (int slot = 1; slot <= 6; ++slot)
         QCOMPARE(PresetEdit::SlotName(slot), names.at(slot - 1));
@@ -216,52 +222,6 @@ void TstE2EPresets::completeFileRoundTrip()
     QTRY_VERIFY(b.exists());
     QVERIFY(b.open(QIODevice::ReadOnly));
     QCOMPARE(b.readAll(), before);
-}
-
-void TstE2EPresets::refusedFileLeavesTheDeviceAlone_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("action");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("truncated single") << "truncated" << 0 << QStringLiteral("场景文件错误！");
-    QTest::newRow("single as complete") << "wrong kind" << 2 << QStringLiteral("加载整机场景错误！");
-    QTest::newRow("over the size cap") << "oversize" << 0 << QStringLiteral("场景文件错误！");
-}
-
-void TstE2EPresets::refusedFileLeavesTheDeviceAlone()
-{
-    QFETCH(QString, kind);
-    QFETCH(int, action);
-    QFETCH(QString, message);
-    QVERIFY(OpenLinkedWatched());
-    m_chosen = m_files.filePath(QStringLiteral("good"));
-    FileMenuAction(1)->trigger();
-    QFile good(m_chosen + QStringLiteral(".tqds"));
-    QVERIFY(good.open(QIODevice::ReadOnly));
-    QByteArray bytes = good.readAll();
-    if (kind == "truncated")
-        bytes.truncate(bytes.size() / 2);
-    else if (kind == "oversize")
-        bytes.append(QByteArray(PRESET_MAX_FILE_SIZE, ' '));
-    const QString bad = m_files.filePath(QStringLiteral("bad.tqda"));
-    QFile out(bad);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-    out.close();
-
-    ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 222; });
-    QVERIFY(!WritesUntilIdle().isEmpty());
-    const QByteArray records = Records();
-    const QString label = m_window->Form()->QLabel_CurEffName->text();
-    m_chosen = bad;
-    FileMenuAction(action)->trigger();
-    QCOMPARE(m_messages->Texts().last(), message);
-    QCOMPARE(Records(), records);
-    QCOMPARE(m_window->Form()->QLabel_CurEffName->text(), label);
-    QVERIFY(WritesUntilIdle().isEmpty());
-    QVERIFY(!m_window->LoadDisplay()->isVisible());
-    QVERIFY(Relink());
-    QCOMPARE(Records().toHex(), records.toHex());
 }
 
 namespace {
@@ -320,6 +280,165 @@ bool SameDevice(const SimDeviceState &a, const SimDeviceState &b)
 
 } // namespace
 
+void TstE2EPresets::refusedFileSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("cut");      // bytes cut off the end of a complete file
+    QTest::addColumn<int>("action");   // the entry that loads it
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    const QString single = QStringLiteral("场景文件错误！\n");
+    const QString singleEn = QStringLiteral("Preset error!\n");
+    const QString all = QStringLiteral("加载整机场景错误！\n");
+    const QString allEn = QStringLiteral("Load All Presets Error!\n");
+    QTest::newRow("plain text") << "plain" << 0 << 0 << single + "文件中没有可读的场景文本"
+                                << singleEn + "The file holds no readable preset text";
+    QTest::newRow("empty file") << "empty" << 0 << 0 << single + "文件是空的" << singleEn + "The file is empty";
+    QTest::newRow("single file under Load All")
+        << "single" << 0 << 2 << all + "这是单个场景文件，请用“加载 电脑上场景文件”"
+        << allEn + "This is a single preset file: use \"Load PC Preset\"";
+    QTest::newRow("complete file under Load PC Preset")
+        << "complete" << 0 << 0 << single + "这是整机场景文件，请用“加载 整机场景”"
+        << singleEn + "This is a complete-device file: use \"Load All Presets\"";
+    QTest::newRow("another client code")
+        << "client" << 0 << 0 << single + "这是其他客户的文件：客户代码“45”，不是“44”"
+        << singleEn + "Another client's file: client code 45, not 44";
+    QTest::newRow("another product")
+        << "product" << 0 << 2 << all + "这是其他产品的文件：“VX-8”，不是“VX-9”"
+        << allEn + "Another product's file: VX-8, not VX-9";
+    for (int cut : { 3, 5, 9, 20, 60 })
+        QTest::addRow("complete file cut by %d", cut) << "complete" << cut << 2 << all + "文件不完整：结尾被截掉了"
+                                                      << allEn + "The file was cut short: its end is missing";
+    QTest::newRow("over the size cap") << "oversize" << 0 << 0 << single + "文件过大：超过 1 MB"
+                                       << singleEn + "The file is too large: over 1 MB";
+    QTest::newRow("a read that fails")
+        << "read fails" << 0 << 2 << all + "无法读取文件：" + qt_error_string(EIO)
+        << allEn + "The file could not be read: " + qt_error_string(EIO);
+}
+
+// A file refused for its form: the kind's message with the reason on its
+// second line, in either language; nothing sent, the device and the window
+// as they were.
+void TstE2EPresets::refusedFileSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, cut);
+    QFETCH(int, action);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    QVERIFY(OpenLinkedWatched());
+    PresetFileInfo &info = m_window->Form()->QB_File_Menu->FileInfo();
+    QByteArray bytes;
+    QString bad = m_files.filePath(QStringLiteral("bad") + (action == 0 ? g_SingleExt : g_CompleteExt));
+    if (kind == "plain")
+        bytes = QStringLiteral("这不是场景文件\n").toUtf8();
+    else if (kind == "single" || kind == "oversize")
+        bytes = info.PresetFileBytes(true);
+    else if (kind == "complete")
+        bytes = info.PresetFileBytes(false);
+    else if (kind == "client" || kind == "product") {
+        QJsonObject document = kind == "client" ? info.WriteSingleJson(PresetImage::Capture())
+                                                : info.WriteCompleteJson(PresetImage::Capture());
+        const QString block = kind == "client" ? QStringLiteral("client") : QStringLiteral("data_info");
+        QJsonObject header = document.value(block).toObject();
+        header.insert(kind == "client" ? QStringLiteral("company_brand") : QStringLiteral("data_machine_type"),
+                      kind == "client" ? QStringLiteral("45") : QStringLiteral("VX-8"));
+        document.insert(block, header);
+        bytes = QJsonDocument(document).toJson(QJsonDocument::Compact);
+        ScramblePresetBytes(bytes);
+    } else if (kind == "read fails") {
+        bad = QStringLiteral("/proc/self/mem");
+    }
+    if (kind == "oversize")
+        bytes.append(QByteArray(PRESET_MAX_FILE_SIZE, ' '));
+    bytes.chop(cut);
+    if (kind != "read fails") {
+        QFile out(bad);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(bytes), qint64(bytes.size()));
+    }
+
+    ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 222; });
+    QVERIFY(!WritesUntilIdle().isEmpty());
+    SimDeviceState before;
+    QVERIFY(DeviceState(&before));
+    const QByteArray records = Records();
+    const QString label = m_window->Form()->QLabel_CurEffName->text();
+    const QString shots = qEnvironmentVariable("VX9_SHOT_DIR");
+    // English first: the label that ends the test is the Chinese one.
+    for (int language : { 1, 2 }) {
+        g_Language = language;
+        SetLanguage::instance()->setLanguage(language);
+        m_messages->shown.clear();
+        m_messages->onShow = [&](QMsgBox &box) {
+            if (!shots.isEmpty()) {
+                box.show();
+                QCoreApplication::processEvents();
+                const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"));
+                ShotWithPopups(m_window.get(), { &box })
+                    .save(shots + QStringLiteral("/refused-%1-%2.png").arg(name, language == 1 ? "en" : "zh"));
+                box.hide();
+            }
+            return int(QDialog::Accepted);
+        };
+        m_chosen = bad;
+        FileMenuAction(action)->trigger();
+        m_messages->onShow = nullptr;
+        QCOMPARE(m_messages->Texts(), QStringList { language == 1 ? english : chinese });
+    }
+    QCOMPARE(Records(), records);
+    QVERIFY(WritesUntilIdle().isEmpty());
+    QVERIFY(!m_window->LoadDisplay()->isVisible());
+    QVERIFY(!g_ReqBulk && !g_ReqDownSingleFile && !g_ReqDownCompleteFile);
+    SimDeviceState after;
+    QVERIFY(DeviceState(&after));
+    QVERIFY(SameDevice(after, before));
+    QCOMPARE(m_window->Form()->QLabel_CurEffName->text(), label);
+}
+
+// Bytes after a complete file's end, behind a line feed, are dropped: the
+// file loads and reaches the device.
+void TstE2EPresets::bytesAfterTheEndOfAFile()
+{
+    QVERIFY(OpenLinkedWatched());
+    PresetImage image = PresetImage::Capture();
+    image.groups[0].output[4].gain = 321;
+    PresetFileInfo &info = m_window->Form()->QB_File_Menu->FileInfo();
+    QByteArray bytes = QJsonDocument(info.WriteCompleteJson(image)).toJson(QJsonDocument::Compact) + "\n\x01more]}";
+    ScramblePresetBytes(bytes);
+    const QString file = m_files.filePath(QStringLiteral("tail.tqda"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QCOMPARE(out.write(bytes), qint64(bytes.size()));
+    out.close();
+    m_chosen = file;
+    FileMenuAction(2)->trigger();
+    QVERIFY(WaitBulkDone());
+    QVERIFY(m_messages->shown.isEmpty());
+    SimDeviceState device;
+    QVERIFY(DeviceState(&device));
+    QCOMPARE(int(device.current.output[4].gain), 321);
+}
+
+// A save onto the name of a folder names the system's reason.
+void TstE2EPresets::saveOntoAFolderName()
+{
+    QVERIFY(OpenLinkedWatched());
+    for (bool single : { true, false }) {
+        m_chosen = m_files.filePath(QStringLiteral("目录") + (single ? g_SingleExt : g_CompleteExt));
+        QVERIFY(QDir().mkpath(m_chosen));
+        m_messages->shown.clear();
+        FileMenuAction(single ? 1 : 3)->trigger();
+        if (!single)
+            QVERIFY(WaitBulkDone());
+        QTRY_COMPARE(m_messages->Texts(),
+                     QStringList { (single ? QStringLiteral("另存为电脑上场景保存错误！") : QStringLiteral("保存整机场景错误！"))
+                                   + QStringLiteral("\n无法写入文件：")
+                                   + QCoreApplication::translate("QSaveFile", "Filename refers to a directory") });
+        QVERIFY(QFileInfo(m_chosen).isDir());
+    }
+}
+
 void TstE2EPresets::damagedFileThroughTheMenu_data()
 {
     QTest::addColumn<bool>("single");
@@ -337,14 +456,14 @@ void TstE2EPresets::damagedFileThroughTheMenu_data()
     };
     const Damage rows[] = {
         { "single: output gain 65535", true, 0, 2, int(offsetof(OutputData, gain)), 65535,
-          "场景文件错误！\nCH3 增益：65535（允许 0 … 600，即 −60 … 0 dB）",
-          "Preset error!\nCH3 gain: 65535 (allowed 0 … 600, that is −60 … 0 dB)" },
+          "场景文件错误！\nCH3 增益：65535（允许 0 … 600，即 关闭 … 0 dB）",
+          "Preset error!\nCH3 gain: 65535 (allowed 0 … 600, that is OFF … 0 dB)" },
         { "complete: speaker types 255", false, -1, 0, int(offsetof(SysData, speaker_type)), 0xFFFF,
           "加载整机场景错误！\n系统 CH1 扬声器类型：255（允许 0 … 29）",
           "Load All Presets Error!\nSystem CH1 speaker type: 255 (allowed 0 … 29)" },
         { "complete: machine preset 4 delay 65535", false, 4, 6, int(offsetof(OutputData, delay)), 65535,
           "加载整机场景错误！\n机器预置4 CH7 延时：65535（允许 0 … 960，即 0 … 20 ms）",
-          "Load All Presets Error!\nPreset 4 CH7 delay: 65535 (allowed 0 … 960, that is 0 … 20 ms)" },
+          "Load All Presets Error!\nMachine Preset 4 CH7 delay: 65535 (allowed 0 … 960, that is 0 … 20 ms)" },
     };
     for (const Damage &d : rows) {
         for (bool english : { false, true }) {
@@ -630,19 +749,34 @@ void TstE2EPresets::storeWhoseLinkDroppedUnderTheNameDialog()
     panel->CloseLoadSaveDlg();
 }
 
-void TstE2EPresets::linkDroppingDuringACompleteLoad()
+void TstE2EPresets::linkDroppingDuringATransfer_data()
 {
-    QVERIFY(OpenLinkedWatched());
-    m_chosen = m_files.filePath(QStringLiteral("整机 B"));
-    FileMenuAction(3)->trigger();
-    QVERIFY(WaitBulkDone());
-    const QString file = m_chosen + QStringLiteral(".tqda");
-    QTRY_VERIFY(QFile::exists(file));
-    const QByteArray records = Records();
-    ImageEdit::EditOutput(2, [](OutputData &o) { o.gain = 55; });
-    WritesUntilIdle();
+    QTest::addColumn<bool>("load");   // a Load All's download, else a Save All's read
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Load All's download")
+        << true << QStringLiteral("USB连接已断开！\n加载没有完成：设备可能只收到文件的一部分，其输出仍因传送而静音");
+    QTest::newRow("Save All's read") << false << QStringLiteral("USB连接已断开！\n没有写入文件");
+}
 
-    // The device goes away a few frames into the download.
+// The device goes away a few frames into a transfer of the file menu: the
+// lost-link message says what did not finish.
+void TstE2EPresets::linkDroppingDuringATransfer()
+{
+    QFETCH(bool, load);
+    QFETCH(QString, message);
+    QVERIFY(OpenLinkedWatched());
+    const QString file = m_files.filePath(load ? QStringLiteral("整机 B.tqda") : QStringLiteral("整机 C.tqda"));
+    QByteArray records;
+    if (load) {
+        m_chosen = file;
+        FileMenuAction(3)->trigger();
+        QVERIFY(WaitBulkDone());
+        QTRY_VERIFY(QFile::exists(file));
+        records = Records();
+        ImageEdit::EditOutput(2, [](OutputData &o) { o.gain = 55; });
+        WritesUntilIdle();
+    }
+
     bool killed = false;
     QObject::connect(m_window->Link(), &LinkSession::submitPersent, m_window.get(), [&](int progress) {
         if (progress >= 5 && !killed) {
@@ -652,15 +786,20 @@ void TstE2EPresets::linkDroppingDuringACompleteLoad()
     });
     m_messages->shown.clear();
     m_chosen = file;
-    FileMenuAction(2)->trigger();
+    FileMenuAction(load ? 2 : 3)->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!m_messages->shown.isEmpty(), 8000);
     QVERIFY(killed);
-    QCOMPARE(m_messages->Texts(), QStringList { QStringLiteral("USB连接已断开！") });
+    QCOMPARE(m_messages->Texts(), QStringList { message });
     QTRY_VERIFY(!m_window->LoadDisplay()->isVisible());
     QVERIFY(!g_USBLinked);
     QVERIFY(!m_window->Link()->ThreadRunning());
-    // The image is the whole file, not a part of it.
-    QCOMPARE(Records().toHex(), records.toHex());
+    if (load) {
+        // The image is the whole file, not a part of it.
+        QCOMPARE(Records().toHex(), records.toHex());
+    } else {
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!m_window->Form()->QB_File_Menu->AllPresetsReading());
+    }
     m_device->waitForFinished(3000);
     m_device.reset();
 }

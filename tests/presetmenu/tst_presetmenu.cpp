@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -103,6 +104,8 @@ private slots:
     void nonRegularLoads();
     void failedSaves_data();
     void failedSaves();
+    void rangeLines_data();
+    void rangeLines();
     void localeCodecStays();
     void imageOnlyThroughHelpers();
 
@@ -350,6 +353,8 @@ void TstPresetMenu::singleRoundTrip()
     QVERIFY(std::memcmp(now.mcu, changed.mcu, sizeof now.mcu) == 0);
     QVERIFY(std::memcmp(&now.sys, &changed.sys, sizeof now.sys) == 0);
     QCOMPARE(FlagsText(), linked ? QStringLiteral("bulk downSingle sendName") : QString());
+    // Until its last frame is answered the download is under way.
+    QCOMPARE(btn.UnfinishedWork(), linked ? PresetFileBtn::Unfinished::Download : PresetFileBtn::Unfinished::None);
     QCOMPARE(panels.count(), 1);
     QCOMPARE(panels.first().first().toBool(), false);
     QCOMPARE(lamps.count(), 0);
@@ -387,6 +392,7 @@ void TstPresetMenu::completeSave()
     // First the device's machine presets are read; nothing is written yet.
     QCOMPARE(FlagsText(), QStringLiteral("readAll"));
     QVERIFY(btn.AllPresetsReading());
+    QCOMPARE(btn.UnfinishedWork(), PresetFileBtn::Unfinished::SaveAllRead);
     QVERIFY(!QFile::exists(path));
     QVERIFY(log.messages.isEmpty());
     QCOMPARE(QSettings(g_SettingsOrg, g_AppPCFile).value(g_KeyPresetPath).toString(), folder());
@@ -413,6 +419,7 @@ void TstPresetMenu::completeSave()
     }
     const WholeImage device = WholeImage::Take();
     btn.SaveAllPresetFile();
+    QCOMPARE(btn.UnfinishedWork(), PresetFileBtn::Unfinished::None);
     QVERIFY(QFile::exists(path));
     QCOMPARE(log.messages, QStringList{ msg("保存整机场景成功！", MsgKind_Info) });
     QCOMPARE(CurName14(), Padded(gbk(QStringLiteral("整机 备份")), 14));
@@ -553,6 +560,7 @@ void TstPresetMenu::refusedLoads_data()
     QTest::addColumn<bool>("single");       // the entry used
     QTest::addColumn<QByteArray>("bytes");  // the file; null: no file at all
     QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("why");       // the message's second line
 
     FreshImage(true);
     SeedImage(7);
@@ -563,14 +571,19 @@ void TstPresetMenu::refusedLoads_data()
     oversized += QByteArray(PRESET_MAX_FILE_SIZE, ' ');   // white space after the document: valid JSON
     ScramblePresetBytes(oversized);
 
-    QTest::newRow("single truncated") << true << singleFile.left(singleFile.size() / 2) << true;
-    QTest::newRow("complete truncated") << false << completeFile.left(completeFile.size() / 2) << true;
-    QTest::newRow("complete truncated, unlinked") << false << completeFile.left(completeFile.size() / 2) << false;
-    QTest::newRow("complete file through the single entry") << true << completeFile << true;
-    QTest::newRow("single file through the complete entry") << false << singleFile << true;
-    QTest::newRow("single over the size cap") << true << oversized << true;
-    QTest::newRow("empty file") << true << QByteArray("") << true;
-    QTest::newRow("no such file") << false << QByteArray() << true;
+    const QString cut = QStringLiteral("文件不完整：结尾被截掉了");
+    QTest::newRow("single truncated") << true << singleFile.left(singleFile.size() / 2) << true << cut;
+    QTest::newRow("complete truncated") << false << completeFile.left(completeFile.size() / 2) << true << cut;
+    QTest::newRow("complete truncated, unlinked") << false << completeFile.left(completeFile.size() / 2) << false << cut;
+    QTest::newRow("complete cut by 3") << false << completeFile.left(completeFile.size() - 3) << true << cut;
+    QTest::newRow("complete file through the single entry")
+        << true << completeFile << true << QStringLiteral("这是整机场景文件，请用“加载 整机场景”");
+    QTest::newRow("single file through the complete entry")
+        << false << singleFile << true << QStringLiteral("这是单个场景文件，请用“加载 电脑上场景文件”");
+    QTest::newRow("single over the size cap") << true << oversized << true << QStringLiteral("文件过大：超过 1 MB");
+    QTest::newRow("empty file") << true << QByteArray("") << true << QStringLiteral("文件是空的");
+    QTest::newRow("no such file") << false << QByteArray() << true
+                                  << QStringLiteral("无法读取文件：") + qt_error_string(ENOENT);
 }
 
 void TstPresetMenu::refusedLoads()
@@ -578,6 +591,7 @@ void TstPresetMenu::refusedLoads()
     QFETCH(bool, single);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, linked);
+    QFETCH(QString, why);
     FreshImage(linked);
     SeedImage(8);
     const QString path = folder() + (single ? QStringLiteral("/坏 文件.tqds") : QStringLiteral("/坏 文件.tqda"));
@@ -602,7 +616,8 @@ void TstPresetMenu::refusedLoads()
     chooser.answers << path;
     entry(btn, single ? OpenSingle : OpenAll)->trigger();
 
-    QCOMPARE(log.messages, QStringList{ single ? msg("场景文件错误！", MsgKind_Error) : msg("加载整机场景错误！", MsgKind_Error) });
+    const QString first = QString::fromUtf8(single ? "场景文件错误！" : "加载整机场景错误！");
+    QCOMPARE(log.messages, QStringList{ MsgLog::format(first + '\n' + why, MsgKind_Error, MsgBtn_OK, 2200) });
     QVERIFY(WholeImage::Take() == before);
     QCOMPARE(FlagsText(), flags);
     QCOMPARE(panels.count() + lamps.count() + names.count(), 0);
@@ -626,18 +641,18 @@ void TstPresetMenu::ownFileLoadsBackAndIsJudgedElsewhere_data()
     QTest::addColumn<QString>("english");
 
     QTest::newRow("boot source 2 (Bluetooth)") << "boot 2" << false << QString() << QString();
-    QTest::newRow("boot source 0") << "boot 0" << false << QStringLiteral("系统 开机默认音源：0（允许 1、2、3、5）")
-                                   << QStringLiteral("System boot source: 0 (allowed 1, 2, 3, 5)");
-    QTest::newRow("input source 0") << "source 0" << false << QStringLiteral("系统 音源：0（允许 1、2、3、5）")
-                                    << QStringLiteral("System input source: 0 (allowed 1, 2, 3, 5)");
+    QTest::newRow("boot source 0") << "boot 0" << false << QStringLiteral("系统 开机默认音源：0（允许 高电平、低电平、蓝牙、播放器）")
+                                   << QStringLiteral("System boot source: 0 (allowed Hi.Level, AUX, Bluetooth, Player)");
+    QTest::newRow("input source 0") << "source 0" << false << QStringLiteral("系统 音源：0（允许 高电平、低电平、蓝牙、播放器）")
+                                    << QStringLiteral("System input source: 0 (allowed Hi.Level, AUX, Bluetooth, Player)");
     QTest::newRow("output 4 band 5 gain 730")
         << "band gain" << true << QStringLiteral("CH4 EQ 第5段 增益：730（允许 480 … 720，即 −12 … +12 dB）")
         << QStringLiteral("CH4 EQ band 5 gain: 730 (allowed 480 … 720, that is −12 … +12 dB)");
     QTest::newRow("output 1 delay 1000") << "delay" << true << QStringLiteral("CH1 延时：1000（允许 0 … 960，即 0 … 20 ms）")
                                          << QStringLiteral("CH1 delay: 1000 (allowed 0 … 960, that is 0 … 20 ms)");
     QTest::newRow("machine preset 3 out of range")
-        << "preset" << false << QStringLiteral("机器预置3 CH2 增益：700（允许 0 … 600，即 −60 … 0 dB）")
-        << QStringLiteral("Preset 3 CH2 gain: 700 (allowed 0 … 600, that is −60 … 0 dB)");
+        << "preset" << false << QStringLiteral("机器预置3 CH2 增益：700（允许 0 … 600，即 关闭 … 0 dB）")
+        << QStringLiteral("Machine Preset 3 CH2 gain: 700 (allowed 0 … 600, that is OFF … 0 dB)");
     QTest::newRow("sound_on 3") << "sound 3" << false << QStringLiteral("系统 声音开关：3（允许 0 … 1）")
                                 << QStringLiteral("System sound on: 3 (allowed 0 … 1)");
     QTest::newRow("sound_on 200") << "sound 200" << false << QStringLiteral("系统 声音开关：200（允许 0 … 1）")
@@ -757,7 +772,8 @@ void TstPresetMenu::nonRegularLoads()
         FifoRescue rescue(path);
         entry(btn, single ? OpenSingle : OpenAll)->trigger();
         QVERIFY2(!rescue.ReaderWaited(), "the load waited for a writer");
-        QCOMPARE(log.messages, QStringList{ single ? msg("场景文件错误！", MsgKind_Error) : msg("加载整机场景错误！", MsgKind_Error) });
+        QCOMPARE(log.messages, QStringList{ single ? msg("场景文件错误！\n所选的不是普通文件", MsgKind_Error)
+                                                   : msg("加载整机场景错误！\n所选的不是普通文件", MsgKind_Error) });
         QVERIFY(WholeImage::Take() == before);
         QCOMPARE(FlagsText(), QString());
         QCOMPARE(panels.count(), 0);
@@ -767,27 +783,37 @@ void TstPresetMenu::nonRegularLoads()
 void TstPresetMenu::failedSaves_data()
 {
     QTest::addColumn<bool>("single");
-    QTest::addColumn<bool>("full");   // the disk is full (a file-size limit), else the folder is a file
-    QTest::newRow("single") << true << false;
-    QTest::newRow("complete") << false << false;
-    QTest::newRow("single, disk full") << true << true;
-    QTest::newRow("complete, disk full") << false << true;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");   // the system's reason, on the second line
+    // A folder that is a file: no one can write below it, root included.
+    QTest::newRow("single, folder is a file") << true << "parent file" << qt_error_string(ENOTDIR);
+    QTest::newRow("complete, folder is a file") << false << "parent file" << qt_error_string(ENOTDIR);
+    // The disk is full: a file-size limit.
+    QTest::newRow("single, disk full") << true << "full" << qt_error_string(EFBIG);
+    QTest::newRow("complete, disk full") << false << "full" << qt_error_string(EFBIG);
+    // The toolkit's own text, in the toolkit's translation.
+    const QString isFolder = QCoreApplication::translate("QSaveFile", "Filename refers to a directory");
+    QTest::newRow("single, name of a folder") << true << "folder" << isFolder;
+    QTest::newRow("complete, name of a folder") << false << "folder" << isFolder;
 }
 
 void TstPresetMenu::failedSaves()
 {
     QFETCH(bool, single);
-    QFETCH(bool, full);
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
     QString path;
     QByteArray old;
-    if (full) {
+    if (kind == "full") {
         // An old file that a cut-short new one would replace.
         path = folder() + (single ? QStringLiteral("/旧.tqds") : QStringLiteral("/旧.tqda"));
         old = fileBytes(single);
         QVERIFY(writeFile(path, old));
         SeedImage(9);
+    } else if (kind == "folder") {
+        path = folder() + (single ? QStringLiteral("/目录.tqds") : QStringLiteral("/目录.tqda"));
+        QVERIFY(QDir().mkpath(path));
     } else {
-        // A folder that is a file: no one can write below it, root included.
         const QString notFolder = folder() + QStringLiteral("/file");
         QVERIFY(writeFile(notFolder, "x"));
         path = notFolder + QStringLiteral("/x");
@@ -801,7 +827,7 @@ void TstPresetMenu::failedSaves()
     chooser.answers << path;
     {
         std::unique_ptr<FileSizeLimit> limit;
-        if (full) {
+        if (kind == "full") {
             limit = std::make_unique<FileSizeLimit>(old.size() / 2);
             QVERIFY(limit->IsActive());
         }
@@ -809,14 +835,80 @@ void TstPresetMenu::failedSaves()
         if (!single)
             btn.SaveAllPresetFile();
     }
-    QCOMPARE(log.messages, QStringList{ single ? msg("另存为电脑上场景保存错误！", MsgKind_Error) : msg("保存整机场景错误！", MsgKind_Error) });
+    const QString first = QString::fromUtf8(single ? "另存为电脑上场景保存错误！" : "保存整机场景错误！");
+    QCOMPARE(log.messages, QStringList{ MsgLog::format(first + QStringLiteral("\n无法写入文件：") + error, MsgKind_Error, MsgBtn_OK, 2200) });
     QCOMPARE(CurName14(), nameBefore);
     QCOMPARE(FlagsText(), single ? QString() : QStringLiteral("readAll"));
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
-    if (full) {
+    if (kind == "full") {
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), old);
+    }
+}
+
+void TstPresetMenu::rangeLines_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("chinese");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("low-pass moved under a high-pass held at 30000")
+        << "lpf" << QStringLiteral("CH1 低通频率：1000（须不低于高通频率，而高通频率 30000 Hz 在 20 … 20000 Hz 之外）")
+        << QStringLiteral("CH1 low-pass frequency: 1000 (must not be below the high-pass frequency, which is 30000 Hz, "
+                          "outside 20 … 20000 Hz)");
+    QTest::newRow("high-pass moved over a low-pass held at 10")
+        << "hpf" << QStringLiteral("CH1 高通频率：100（须不高于低通频率，而低通频率 10 Hz 在 20 … 20000 Hz 之外）")
+        << QStringLiteral("CH1 high-pass frequency: 100 (must not be above the low-pass frequency, which is 10 Hz, "
+                          "outside 20 … 20000 Hz)");
+    QTest::newRow("machine preset 2 CH4 gain")
+        << "preset gain" << QStringLiteral("机器预置2 CH4 增益：601（允许 0 … 600，即 关闭 … 0 dB）")
+        << QStringLiteral("Machine Preset 2 CH4 gain: 601 (allowed 0 … 600, that is OFF … 0 dB)");
+    QTest::newRow("Bluetooth master volume")
+        << "volume 2" << QStringLiteral("系统 蓝牙 主音量：90（允许 0 … 66，即 关闭 … +6 dB）")
+        << QStringLiteral("System Bluetooth master volume: 90 (allowed 0 … 66, that is OFF … +6 dB)");
+    QTest::newRow("master volume byte 0")
+        << "volume 0" << QStringLiteral("系统 主音量 字节0（不属于任何音源）：90（允许 0 … 66，即 关闭 … +6 dB）")
+        << QStringLiteral("System master volume byte 0 (no source): 90 (allowed 0 … 66, that is OFF … +6 dB)");
+    QTest::newRow("master volume byte 4")
+        << "volume 4" << QStringLiteral("系统 主音量 字节4（不属于任何音源）：90（允许 0 … 66，即 关闭 … +6 dB）")
+        << QStringLiteral("System master volume byte 4 (no source): 90 (allowed 0 … 66, that is OFF … +6 dB)");
+}
+
+// The line that names a refused value, in both languages: an order that no
+// value could meet is named as such, sources and the screens' "OFF" as the
+// screens show them.
+void TstPresetMenu::rangeLines()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, chinese);
+    QFETCH(QString, english);
+    OutputData was {};
+    was.crossover.hpf_freq = 20;
+    was.crossover.lpf_freq = 20000;
+    OutputData now = was;
+    SysData sys {};
+    SysData sysNow {};
+    PresetRangeFault fault;
+    if (change == "lpf") {
+        was.crossover.hpf_freq = now.crossover.hpf_freq = 30000;
+        now.crossover.lpf_freq = 1000;
+        fault = { 0, 0, FirstOutputChangeFault(was, now) };
+    } else if (change == "hpf") {
+        was.crossover.lpf_freq = now.crossover.lpf_freq = 10;
+        now.crossover.hpf_freq = 100;
+        fault = { 0, 0, FirstOutputChangeFault(was, now) };
+    } else if (change == "preset gain") {
+        now.gain = 601;
+        fault = { 2, 3, FirstOutputChangeFault(was, now) };
+    } else {
+        sysNow.master_volume[change.back().digitValue()] = 90;
+        fault = { -1, -1, FirstSysChangeFault(sys, sysNow) };
+    }
+    QVERIFY(fault);
+    for (int language : { 1, 2 }) {
+        SetLanguage::instance()->setLanguage(language);
+        QCOMPARE(PresetFileBtn::RangeFaultText(fault).replace(QChar(0x00A0), QLatin1Char(' ')),
+                 language == 1 ? english : chinese);
     }
 }
 

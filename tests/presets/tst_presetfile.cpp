@@ -20,6 +20,7 @@
 #include <QTextCodec>
 #include <QtTest>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -260,7 +261,9 @@ private slots:
     void ownFilesLoad();
     void boundedInput_data();
     void boundedInput();
+    void unreadablePaths_data();
     void unreadablePaths();
+    void cutShortIsRefused();
     void nonAsciiFileName();
     void saveFailures_data();
     void saveFailures();
@@ -513,6 +516,8 @@ void TstPresetFile::refusals_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("single");
     QTest::addColumn<QString>("kindAfter");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("detail");
 
     // The documents carry other data than the image they are loaded into.
     init();
@@ -526,64 +531,92 @@ void TstPresetFile::refusals_data()
     const QString dataInfo = QStringLiteral("data_info");
     const QJsonObject group3 = GroupOf(complete, 3);
 
-    QTest::newRow("not JSON") << QByteArray("hello") << true << s;
-    QTest::newRow("empty file") << QByteArray() << true << s;
-    QTest::newRow("first byte zero") << QByteArray(1, '\0') + completeText << false << s;
-    QTest::newRow("array document") << QByteArray("[1,2,3]") << false << s;
-    QTest::newRow("complete as single") << completeText << true << c;
-    QTest::newRow("single as complete") << singleText << false << s;
-    QTest::newRow("no fileType") << Compact(Without(single, QStringLiteral("fileType"))) << true << QString();
+    QTest::newRow("not JSON") << QByteArray("hello") << true << s << int(PresetFileFault::NoText) << QString();
+    QTest::newRow("empty file") << QByteArray() << true << s << int(PresetFileFault::Empty) << QString();
+    QTest::newRow("first byte zero") << QByteArray(1, '\0') + completeText << false << s
+        << int(PresetFileFault::NoText) << QString();
+    QTest::newRow("array document") << QByteArray("[1,2,3]") << false << s << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("complete as single") << completeText << true << c << int(PresetFileFault::OtherKind) << c;
+    QTest::newRow("single as complete") << singleText << false << s << int(PresetFileFault::OtherKind) << s;
+    QTest::newRow("no fileType") << Compact(Without(single, QStringLiteral("fileType"))) << true << QString()
+        << int(PresetFileFault::OtherKind) << QString();
     QTest::newRow("machine type with blank")
-        << Compact(WithIn(single, dataInfo, QStringLiteral("data_machine_type"), QStringLiteral("VX-9 "))) << true << s;
+        << Compact(WithIn(single, dataInfo, QStringLiteral("data_machine_type"), QStringLiteral("VX-9 "))) << true << s
+        << int(PresetFileFault::OtherProduct) << QStringLiteral("VX-9 ");
     QTest::newRow("other machine type")
-        << Compact(WithIn(complete, dataInfo, QStringLiteral("data_machine_type"), QStringLiteral("VX-8"))) << false << c;
+        << Compact(WithIn(complete, dataInfo, QStringLiteral("data_machine_type"), QStringLiteral("VX-8"))) << false << c
+        << int(PresetFileFault::OtherProduct) << QStringLiteral("VX-8");
     QTest::newRow("other client code")
-        << Compact(WithIn(single, QStringLiteral("client"), QStringLiteral("company_brand"), QStringLiteral("45"))) << true << s;
+        << Compact(WithIn(single, QStringLiteral("client"), QStringLiteral("company_brand"), QStringLiteral("45"))) << true << s
+        << int(PresetFileFault::OtherClient) << QStringLiteral("45");
     QTest::newRow("client code as number")
-        << Compact(WithIn(single, QStringLiteral("client"), QStringLiteral("company_brand"), 44)) << true << s;
-    QTest::newRow("no data_info") << Compact(Without(complete, dataInfo)) << false << s;
-    QTest::newRow("empty data_info") << Compact(With(complete, dataInfo, QJsonObject())) << false << s;
-    QTest::newRow("no client") << Compact(Without(single, QStringLiteral("client"))) << true << s;
-    QTest::newRow("no kvl") << Compact(Without(complete, QStringLiteral("kvl"))) << false << c;
-    QTest::newRow("empty kvl") << Compact(With(single, QStringLiteral("kvl"), QJsonObject())) << true << s;
-    QTest::newRow("single: no data") << Compact(Without(single, QStringLiteral("data"))) << true << s;
+        << Compact(WithIn(single, QStringLiteral("client"), QStringLiteral("company_brand"), 44)) << true << s
+        << int(PresetFileFault::OtherClient) << QString();
+    QTest::newRow("no data_info") << Compact(Without(complete, dataInfo)) << false << s
+        << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("empty data_info") << Compact(With(complete, dataInfo, QJsonObject())) << false << s
+        << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("no client") << Compact(Without(single, QStringLiteral("client"))) << true << s
+        << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("no kvl") << Compact(Without(complete, QStringLiteral("kvl"))) << false << c
+        << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("empty kvl") << Compact(With(single, QStringLiteral("kvl"), QJsonObject())) << true << s
+        << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("single: no data") << Compact(Without(single, QStringLiteral("data"))) << true << s
+        << int(PresetFileFault::MissingData) << QString();
     QTest::newRow("single: data is an array")
-        << Compact(With(single, QStringLiteral("data"), QJsonArray{ GroupOf(single, 0) })) << true << s;
+        << Compact(With(single, QStringLiteral("data"), QJsonArray{ GroupOf(single, 0) })) << true << s
+        << int(PresetFileFault::MissingData) << QString();
     QTest::newRow("single: empty group_name")
         << Compact(With(single, QStringLiteral("data"), With(GroupOf(single, 0), QStringLiteral("group_name"), QJsonArray())))
-        << true << s;
+        << true << s << int(PresetFileFault::MissingData) << QString();
     QTest::newRow("single: group_name is text")
         << Compact(With(single, QStringLiteral("data"), With(GroupOf(single, 0), QStringLiteral("group_name"), QStringLiteral("x"))))
-        << true << s;
+        << true << s << int(PresetFileFault::MissingData) << QString();
     QTest::newRow("single: no music")
-        << Compact(With(single, QStringLiteral("data"), Without(GroupOf(single, 0), QStringLiteral("music")))) << true << s;
+        << Compact(With(single, QStringLiteral("data"), Without(GroupOf(single, 0), QStringLiteral("music")))) << true << s
+        << int(PresetFileFault::MissingData) << QString();
     QTest::newRow("single: empty output")
         << Compact(With(single, QStringLiteral("data"), With(GroupOf(single, 0), QStringLiteral("output"), QJsonObject())))
-        << true << s;
-    QTest::newRow("complete: no system") << Compact(Without(complete, QStringLiteral("system"))) << false << c;
-    QTest::newRow("complete: empty system") << Compact(With(complete, QStringLiteral("system"), QJsonArray())) << false << c;
+        << true << s << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("complete: no system") << Compact(Without(complete, QStringLiteral("system"))) << false << c
+        << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("complete: empty system") << Compact(With(complete, QStringLiteral("system"), QJsonArray())) << false << c
+        << int(PresetFileFault::MissingData) << QString();
     QTest::newRow("complete: system is an object")
-        << Compact(With(complete, QStringLiteral("system"), QJsonObject{ { QStringLiteral("0"), 1 } })) << false << c;
-    QTest::newRow("complete: no data") << Compact(Without(complete, QStringLiteral("data"))) << false << c;
+        << Compact(With(complete, QStringLiteral("system"), QJsonObject{ { QStringLiteral("0"), 1 } })) << false << c
+        << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("complete: no data") << Compact(Without(complete, QStringLiteral("data"))) << false << c
+        << int(PresetFileFault::MissingData) << QString();
     QTest::newRow("complete: data is an object")
-        << Compact(With(complete, QStringLiteral("data"), GroupOf(complete, 0))) << false << c;
+        << Compact(With(complete, QStringLiteral("data"), GroupOf(complete, 0))) << false << c
+        << int(PresetFileFault::MissingData) << QString();
     // Groups 0 to 2 and the system bytes pass before the refusal.
     QTest::newRow("complete: group 3 without output")
-        << Compact(WithGroup(complete, 3, Without(group3, QStringLiteral("output")))) << false << c;
+        << Compact(WithGroup(complete, 3, Without(group3, QStringLiteral("output")))) << false << c
+        << int(PresetFileFault::MissingData) << QString();
     QTest::newRow("complete: group 6 is a number")
         << Compact(With(complete, QStringLiteral("data"),
                         [&] { QJsonArray g = complete.value(QLatin1String("data")).toArray(); g.replace(6, 6); return g; }()))
-        << false << c;
-    QTest::newRow("single truncated") << singleText.left(singleText.size() / 2) << true << s;
-    QTest::newRow("complete truncated in a group") << completeText.left(completeText.size() / 3) << false << s;
-    QTest::newRow("single with bytes after the end") << singleText + "\nxx" << true << s;
+        << false << c << int(PresetFileFault::MissingData) << QString();
+    QTest::newRow("single truncated") << singleText.left(singleText.size() / 2) << true << s
+        << int(PresetFileFault::CutShort) << QString();
+    QTest::newRow("complete truncated in a group") << completeText.left(completeText.size() / 3) << false << s
+        << int(PresetFileFault::CutShort) << QString();
+    // Closing it with "]}" would load cut numbers.
+    QTest::newRow("complete truncated before the final ]}") << completeText.left(completeText.size() - 2) << false << s
+        << int(PresetFileFault::CutShort) << QString();
+    QTest::newRow("single with bytes after the end") << singleText + "\nxx" << true << s
+        << int(PresetFileFault::NoText) << QString();
     QByteArray huge = completeText;
     huge.replace("\"group_name\":[", "\"group_name\":[1e400,");
-    QTest::newRow("number beyond double") << huge << false << s;
-    QTest::newRow("nested too deep") << QByteArray(100000, '[') + QByteArray(100000, ']') << false << s;
+    QTest::newRow("number beyond double") << huge << false << s << int(PresetFileFault::NoText) << QString();
+    QTest::newRow("nested too deep") << QByteArray(100000, '[') + QByteArray(100000, ']') << false << s
+        << int(PresetFileFault::NoText) << QString();
     // Trailing blanks are valid JSON: only the size limit refuses this.
     QTest::newRow("over 1 MiB")
-        << completeText + QByteArray(PRESET_MAX_FILE_SIZE + 1 - completeText.size(), ' ') << false << s;
+        << completeText + QByteArray(PRESET_MAX_FILE_SIZE + 1 - completeText.size(), ' ') << false << s
+        << int(PresetFileFault::TooLarge) << QString();
 }
 
 void TstPresetFile::refusals()
@@ -591,6 +624,8 @@ void TstPresetFile::refusals()
     QFETCH(QByteArray, text);
     QFETCH(bool, single);
     QFETCH(QString, kindAfter);
+    QFETCH(int, reason);
+    QFETCH(QString, detail);
 
     const QString path = Path(QStringLiteral("refused") + (single ? g_SingleExt : g_CompleteExt));
     QVERIFY(WriteFile(path, Scrambled(text)));
@@ -604,6 +639,9 @@ void TstPresetFile::refusals()
     QVERIFY(info.ClientInfo == header.ClientInfo);
     QVERIFY(info.DataInfo == header.DataInfo);
     QCOMPARE(info.FileKind, kindAfter);
+    QCOMPARE(int(info.LastFileFault.reason), reason);
+    QCOMPARE(info.LastFileFault.detail, detail);
+    QVERIFY(!info.LastRangeFault);
 }
 
 // One field per row that no screen could have set. The documents carry
@@ -1001,8 +1039,6 @@ void TstPresetFile::boundedInput_data()
                                                        << QStringList{ Expect("cur", 408, defaultBand0) };
     QTest::newRow("exactly 1 MiB") << completeText + QByteArray(PRESET_MAX_FILE_SIZE - completeText.size(), ' ') << false
                                    << QStringList{ Expect("sys", 0, Raw(&g_SysData, 48)) };
-    QTest::newRow("truncated before the final ]}") << completeText.left(completeText.size() - 2) << false
-                                                   << QStringList{ Expect("sys", 0, Raw(&g_SysData, 48)) };
 }
 
 void TstPresetFile::boundedInput()
@@ -1028,14 +1064,66 @@ void TstPresetFile::boundedInput()
     QCOMPARE(Raw(&g_DevGroup, sizeof(GroupData)), Raw(&g_CurGroup, sizeof(GroupData)));
 }
 
+void TstPresetFile::unreadablePaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("missing") << QStringLiteral("missing.tqds") << int(PresetFileFault::ReadFailed) << qt_error_string(ENOENT);
+    QTest::newRow("folder") << QString() << int(PresetFileFault::NotAFile) << QString();
+    QTest::newRow("no path") << QStringLiteral("<none>") << int(PresetFileFault::NotAFile) << QString();
+    // A regular file whose every read fails: nothing is loaded from it.
+    QTest::newRow("read fails") << QStringLiteral("/proc/self/mem") << int(PresetFileFault::ReadFailed) << qt_error_string(EIO);
+}
+
 void TstPresetFile::unreadablePaths()
 {
+    QFETCH(QString, path);
+    QFETCH(int, reason);
+    QFETCH(QString, detail);
+    if (path.isEmpty())
+        path = mDir.path();
+    else if (path == QLatin1String("<none>"))
+        path.clear();
+    else if (!path.startsWith(QLatin1Char('/')))
+        path = Path(path);
     const WholeImage before = WholeImage::Take();
     PresetFileInfo info;
-    QVERIFY(!info.LoadPresetFile(Path(QStringLiteral("missing.tqds")), true));
-    QVERIFY(!info.LoadPresetFile(mDir.path(), true));
-    QVERIFY(!info.LoadPresetFile(QString(), false));
+    const PresetFileInfo header = info;
+    QVERIFY(!info.LoadPresetFile(path, true));
+    QCOMPARE(int(info.LastFileFault.reason), reason);
+    QCOMPARE(info.LastFileFault.detail, detail);
     QVERIFY(WholeImage::Take() == before);
+    QVERIFY(info.DataInfo == header.DataInfo);
+}
+
+// A file cut short anywhere is refused as such, however little is missing,
+// and nothing of it is loaded. A repair that closed it would load cut
+// numbers.
+void TstPresetFile::cutShortIsRefused()
+{
+    RandomImage(41);
+    for (bool single : { true, false }) {
+        const QByteArray text = Compact(Document(single));
+        QVector<int> cuts;
+        for (int cut = 1; cut <= 300; ++cut)
+            cuts << cut;
+        for (int cut = 301; cut < text.size(); cut += 997)
+            cuts << cut;
+        RandomImage(42);
+        const WholeImage before = WholeImage::Take();
+        PresetFileInfo info;
+        for (int cut : cuts) {
+            const bool loaded = info.LoadPresetBytes(Scrambled(text.left(text.size() - cut)), single);
+            QVERIFY2(!loaded && info.LastFileFault.reason == PresetFileFault::CutShort,
+                     qPrintable(QStringLiteral("%1 cut by %2: reason %3").arg(single ? "single" : "complete").arg(cut)
+                                    .arg(info.LastFileFault.reason)));
+        }
+        QVERIFY(WholeImage::Take() == before);
+        // And whole, it loads.
+        QVERIFY(info.LoadPresetBytes(Scrambled(text), single));
+        QVERIFY(!info.LastFileFault);
+    }
 }
 
 void TstPresetFile::nonAsciiFileName()
@@ -1056,22 +1144,25 @@ void TstPresetFile::saveFailures_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("single");
+    QTest::addColumn<QString>("error");   // the system's reason
     // All but the read-only folder fail for root too, so CI, which runs as
     // root, sees a failing save.
-    QTest::newRow("folder missing") << QStringLiteral("missing") << false;
-    QTest::newRow("target is a folder") << QStringLiteral("folder") << false;
-    QTest::newRow("parent is a file") << QStringLiteral("parentfile") << false;
-    QTest::newRow("read-only folder") << QStringLiteral("readonly") << false;
-    // A full disk or quota. The single file fits in the write buffer, so
-    // its write fails only when the buffer is flushed.
-    QTest::newRow("file-size limit, single") << QStringLiteral("limit") << true;
-    QTest::newRow("file-size limit, complete") << QStringLiteral("limit") << false;
+    QTest::newRow("folder missing") << QStringLiteral("missing") << false << qt_error_string(ENOENT);
+    QTest::newRow("target is a folder") << QStringLiteral("folder") << false
+                                        << QStringLiteral("Filename refers to a directory");
+    QTest::newRow("parent is a file") << QStringLiteral("parentfile") << false << qt_error_string(ENOTDIR);
+    QTest::newRow("read-only folder") << QStringLiteral("readonly") << false << qt_error_string(EACCES);
+    // A full disk or quota. The single file fits in a write buffer, which
+    // would meet the limit only when flushed, and without its reason.
+    QTest::newRow("file-size limit, single") << QStringLiteral("limit") << true << qt_error_string(EFBIG);
+    QTest::newRow("file-size limit, complete") << QStringLiteral("limit") << false << qt_error_string(EFBIG);
 }
 
 void TstPresetFile::saveFailures()
 {
     QFETCH(QString, kind);
     QFETCH(bool, single);
+    QFETCH(QString, error);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QByteArray old("old preset");
@@ -1103,10 +1194,12 @@ void TstPresetFile::saveFailures()
     }
     const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
-    const bool saved = info.SavePresetFile(path, single);
+    QString why;
+    const bool saved = info.SavePresetFile(path, single, &why);
     limit.reset();
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);
+    QCOMPARE(why, error);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
     if (kind == QLatin1String("folder"))
         QCOMPARE(ReadFile(dir.filePath(QStringLiteral("p.tqda/inside"))), old);

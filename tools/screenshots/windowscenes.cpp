@@ -306,27 +306,47 @@ QStringList RenderPresetRefusalScene(const QString &dir, bool english)
         return {};
     Spin(300);
 
-    // The device's current settings as a file, one band gain beyond what
-    // the screens set.
+    // The device's current settings as files: one with a band gain beyond
+    // what the screens set, one cut short, one of another client.
     PresetFileBtn *menu = window->Form()->QB_File_Menu;
+    PresetFileInfo &info = menu->FileInfo();
     PresetImage image = PresetImage::Capture();
+    const auto scrambled = [](const QJsonObject &document) {
+        QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Compact);
+        ScramblePresetBytes(bytes);
+        return bytes;
+    };
+    QJsonObject otherClient = info.WriteSingleJson(image);
+    QJsonObject client = otherClient.value(QLatin1String("client")).toObject();
+    client.insert(QStringLiteral("company_brand"), QStringLiteral("45"));
+    otherClient.insert(QStringLiteral("client"), client);
+    const QByteArray cut = info.PresetFileBytes(false);
     image.groups[0].output[1].bands[4].gain = 1300;
-    QByteArray bytes = QJsonDocument(menu->FileInfo().WriteSingleJson(image)).toJson(QJsonDocument::Compact);
-    ScramblePresetBytes(bytes);
+    const struct {
+        const char *shot;
+        const char *file;
+        QByteArray bytes;
+    } refused[] = {
+        { "message.png", "damaged.tqds", scrambled(info.WriteSingleJson(image)) },
+        { "cut.png", "cut.tqda", cut.left(cut.size() - 9) },
+        { "client.png", "client.tqds", scrambled(otherClient) },
+    };
     QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("damaged.tqds"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    file.close();
-
-    const ScopedFileChooser chooser([&](const FileChoice &) { return path; });
-    FirstMessageShot<QMsgBox> messages(window.get(), QDialog::Accepted);
-    menu->Menu()->actions().value(0)->trigger();
-    if (messages.count != 1)
-        qWarning("preset refusal scene: %d messages for the damaged file", messages.count);
-    if (!messages.shot.isNull())
-        save(messages.shot, "message.png");
+    for (const auto &r : refused) {
+        const QString path = folder.filePath(QLatin1String(r.file));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(r.bytes) != r.bytes.size())
+            return {};
+        file.close();
+        const ScopedFileChooser chooser([&](const FileChoice &) { return path; });
+        FirstMessageShot<QMsgBox> messages(window.get(), QDialog::Accepted);
+        const bool single = path.endsWith(g_SingleExt);
+        menu->Menu()->actions().value(single ? 0 : 2)->trigger();
+        if (messages.count != 1)
+            qWarning("preset refusal scene: %d messages for %s", messages.count, r.file);
+        if (!messages.shot.isNull())
+            save(messages.shot, r.shot);
+    }
 
     window->SLOT_USB_UnLink(false);
     window.reset();

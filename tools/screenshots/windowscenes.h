@@ -21,7 +21,8 @@ QStringList RenderWindowScenes(const QString &dir, bool english);
 // showed another number of warnings than one.
 QStringList RenderRangeWarningScene(const QString &dir, bool english);
 
-// The window linked to a device, loading through the file menu a preset
-// file with a band gain beyond what the screens set: message.png (the one
-// refusal, which names the value, over the window).
+// The window linked to a device, loading through the file menu refused
+// preset files, each refusal over the window: message.png (a band gain
+// beyond what the screens set, the value named), cut.png (a complete file
+// cut short) and client.png (a file of another client).
 QStringList RenderPresetRefusalScene(const QString &dir, bool english);
