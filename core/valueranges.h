@@ -4,15 +4,19 @@
 // boxes, sliders and selectors, the EQ graph's axes and clamps and the
 // conversions behind them take their bounds, code lists and 0 dB points
 // from here, and a preset file is checked against the same rules before
-// anything of it is stored, so a damaged file cannot send the device what
-// no screen could. The factory defaults (deviceimage.cpp) and the flat gain
+// anything of it is stored: a value that a file changes must be one that a
+// screen could set. The factory defaults (deviceimage.cpp) and the flat gain
 // that the main window and the image edits write when bypassing bands keep
 // their own 600 and 60: they are values, not bounds. The firmware chunk
 // sizes are in firmwarestate.h.
 //
-// A file is judged by what it would change: a field that the image already
-// holds passes whatever its value, since loading it sends the device nothing
-// new; a field that the file changes must land within its rule.
+// A file is judged by what it would change: a field equal to what the image
+// holds at the judgement passes whatever its value; a field that the file
+// changes must land within its rule. While linked, what the image's
+// current settings and system blocks hold was read from the device or set
+// by a screen, and a complete file is judged only after the six machine
+// presets have been read from the device: a field that passes unjudged
+// holds a value that the device holds or a screen could set.
 //
 // Fields that no screen edits (the input block, the carried bytes, output
 // item 36, the phase items, the noise gate) have no rule and are kept as

@@ -280,7 +280,7 @@ void NVQ370::ConnectDeviceLink()
             ui->QB_File_Menu->DownloadDone();
     });
     connect(link, &DeviceLink::sendDownPresetFile, this, &NVQ370::SLOT_PresetFile_Func);
-    connect(link, &DeviceLink::readOutAllData, ui->QB_File_Menu, &PresetFileBtn::SaveAllPresetFile);
+    connect(link, &DeviceLink::readOutAllData, ui->QB_File_Menu, &PresetFileBtn::AllPresetsRead);
 }
 
 void NVQ370::ConnectTopBarPanels(MainGain_Dlg *gain, InputSourceDlg *source)
@@ -516,6 +516,11 @@ void NVQ370::SLOT_showProcessBar()
         return;
     m_pLoadDisplay->setMaxRange(m_pDevice->FrameCount());
     m_pLoadDisplay->SetCoverRect(geometry());
+    // A transfer that follows another (a complete load's download after its
+    // read) can begin while the overlay's run still fades out the last one:
+    // that run goes on showing it.
+    if (m_bOverlayRun)
+        return;
     auto *fade = new QPropertyAnimation(m_pLoadDisplay, "windowOpacity", m_pLoadDisplay);
     fade->setDuration(kOverlayFadeMs);
     fade->setStartValue(0.0);

@@ -546,10 +546,11 @@ bool PresetFileInfo::ReadCompleteJson(const QJsonObject &document, PresetImage &
     return true;
 }
 
-bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
+bool PresetFileInfo::ReadPresetBytes(const QByteArray &fileBytes, bool single, PendingPresetFile *pending)
 {
     LastRangeFault = {};
     LastFileFault = {};
+    *pending = {};
     if (fileBytes.size() > PRESET_MAX_FILE_SIZE) {
         LastFileFault = { PresetFileFault::TooLarge, QString() };
         return false;
@@ -567,31 +568,56 @@ bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
         return false;
     }
 
-    // Everything lands in scratch copies first; the file kind and the
-    // reason of a refusal are all that a refused document leaves behind.
+    // The whole form is checked here, on a scratch copy, so that the judging
+    // step only ever refuses a file for its values.
     PresetFileInfo next(*this);
-    const PresetImage before = PresetImage::Capture();
-    PresetImage image = before;
-    const bool ok = single ? next.ReadSingleJson(document.object(), image)
-                           : next.ReadCompleteJson(document.object(), image);
+    PresetImage scratch {};
+    const bool ok = single ? next.ReadSingleJson(document.object(), scratch)
+                           : next.ReadCompleteJson(document.object(), scratch);
     FileKind = next.FileKind;
     if (!ok) {
         // The header check names its reason; the data checks have one.
         LastFileFault = next.LastFileFault ? next.LastFileFault : PresetFileFault { PresetFileFault::MissingData, QString() };
         return false;
     }
-    LastRangeFault = image.FirstChangeFault(before, single);
+    pending->document = document.object();
+    pending->single = single;
+    return true;
+}
+
+bool PresetFileInfo::CommitPresetFile(const PendingPresetFile &pending)
+{
+    LastRangeFault = {};
+    LastFileFault = {};
+    if (pending.document.isEmpty())
+        return false;
+    // What the file does not carry keeps what the image holds now.
+    PresetFileInfo next(*this);
+    const PresetImage before = PresetImage::Capture();
+    PresetImage image = before;
+    const bool ok = pending.single ? next.ReadSingleJson(pending.document, image)
+                                   : next.ReadCompleteJson(pending.document, image);
+    if (!ok)
+        return false;
+    LastRangeFault = image.FirstChangeFault(before, pending.single);
     if (LastRangeFault)
         return false;
-    image.Commit(single);
+    image.Commit(pending.single);
     *this = next;
     return true;
 }
 
-bool PresetFileInfo::LoadPresetFile(const QString &path, bool single)
+bool PresetFileInfo::LoadPresetBytes(const QByteArray &fileBytes, bool single)
+{
+    PendingPresetFile pending;
+    return ReadPresetBytes(fileBytes, single, &pending) && CommitPresetFile(pending);
+}
+
+bool PresetFileInfo::ReadPresetFile(const QString &path, bool single, PendingPresetFile *pending)
 {
     LastRangeFault = {};
     LastFileFault = {};
+    *pending = {};
     // A FIFO or a device is never opened: its read could wait for ever.
     if (path.isEmpty() || (QFileInfo::exists(path) && !IsRegularFile(path))) {
         LastFileFault = { PresetFileFault::NotAFile, QString() };
@@ -608,5 +634,11 @@ bool PresetFileInfo::LoadPresetFile(const QString &path, bool single)
     const QByteArray bytes = file.read(qint64(PRESET_MAX_FILE_SIZE) + 1);
     if (file.error() != QFileDevice::NoError)
         return readFailed();
-    return LoadPresetBytes(bytes, single);
+    return ReadPresetBytes(bytes, single, pending);
+}
+
+bool PresetFileInfo::LoadPresetFile(const QString &path, bool single)
+{
+    PendingPresetFile pending;
+    return ReadPresetFile(path, single, &pending) && CommitPresetFile(pending);
 }

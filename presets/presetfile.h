@@ -9,8 +9,12 @@
 // a file that passes every check reaches the shared image, in one step under
 // the SharedStateLock. Of the values, a file is refused only for one that it
 // would change to something outside its field's rule (valueranges.h): what
-// the image already holds passes, so a file saved from a device always loads
-// back onto it. Saving goes through QSaveFile: the old file survives any
+// the image holds when the file is judged passes. A load can be split in
+// two: ReadPresetFile checks the file's form, CommitPresetFile later judges
+// it against the image as it is then and commits it; the preset menu reads
+// the six machine presets from the device in between, so a complete file
+// saved from a device loads back onto it while the device still holds what
+// the file holds. Saving goes through QSaveFile: the old file survives any
 // failure.
 
 #include "deviceimage.h"
@@ -46,8 +50,8 @@ struct PresetImage {
     void Commit(bool single) const;
     // The first field that this image, read from a file of the kind over
     // before, changes to a value outside its rule; none when every change
-    // is one the screens could have made. A machine-preset output that the
-    // file leaves all zero (never read) passes whole.
+    // is one the screens could have made. A machine-preset output that is
+    // all zero in the file is not judged: it passes whole.
     struct Fault;
     Fault FirstChangeFault(const PresetImage &before, bool single) const;
 };
@@ -79,6 +83,12 @@ struct PresetFileFault {
     Reason reason = None;
     QString detail;
     explicit operator bool() const { return reason != None; }
+};
+
+// A file whose form passed every check, not yet judged by its values.
+struct PendingPresetFile {
+    QJsonObject document;
+    bool single = true;
 };
 
 // The maker ("kvl") and client ("client") blocks share these nine keys.
@@ -140,9 +150,20 @@ public:
     // Reads a file of the kind the caller names. True only when the whole
     // file passed; then it is in the image and its header blocks are kept
     // for later saves. False leaves image and header blocks as they were.
+    // ReadPresetFile, then CommitPresetFile at once.
     bool LoadPresetFile(const QString &path, bool single);
     // LoadPresetFile on the file's bytes.
     bool LoadPresetBytes(const QByteArray &fileBytes, bool single);
+    // The first step of a load: reads the file and checks everything but its
+    // values (parse, kind, header, form). True fills pending; false leaves
+    // image and header blocks as they were (the file kind apart).
+    bool ReadPresetFile(const QString &path, bool single, PendingPresetFile *pending);
+    bool ReadPresetBytes(const QByteArray &fileBytes, bool single, PendingPresetFile *pending);
+    // The second step: judges the file against the image as it is now (what
+    // the file does not carry keeps the image's bytes) and, when it passes,
+    // commits it and keeps its header blocks. False changes nothing;
+    // LastRangeFault then names the value.
+    bool CommitPresetFile(const PendingPresetFile &pending);
     // The scrambled file of the kind, from the image as it is now.
     QByteArray PresetFileBytes(bool single) const;
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 void showError(const QString &text)
@@ -152,6 +153,9 @@ void PresetFileBtn::SetDeviceActionsEnabled(bool enabled)
         mReadingAllPresets = false;
         mMoreAllPresetPaths.clear();
         mDownloading = false;
+        // The image keeps the records read so far: they are the device's.
+        mLoadAllReading = false;
+        mPendingLoad = {};
     }
 }
 
@@ -266,6 +270,8 @@ void PresetFileBtn::ShowSaveError(const QString &first, const QString &error)
 
 PresetFileBtn::Unfinished PresetFileBtn::UnfinishedWork() const
 {
+    if (mLoadAllReading)
+        return Unfinished::LoadAllRead;
     if (mReadingAllPresets)
         return Unfinished::SaveAllRead;
     if (mDownloading)
@@ -347,7 +353,27 @@ void PresetFileBtn::OnOpenAllPreset()
     const QString path = ChooseFile({ FileChoice::Open, this, tr("打开电脑上整机场景"), mPresetDir, g_CompleteFilter });
     if (path.isEmpty())
         return;
-    if (!mFileInfo.LoadPresetFile(path, false)) {
+    PendingPresetFile pending;
+    if (!mFileInfo.ReadPresetFile(path, false, &pending)) {
+        ShowLoadError(tr("加载整机场景错误！"));
+        return;
+    }
+    // Unlinked (the link dropped while the dialog was open) there is no
+    // device to read: the file is judged against the image and not sent.
+    if (!g_USBLinked.load()) {
+        CommitAllPresetFile(path, pending);
+        return;
+    }
+    // A load chosen while another waits replaces it.
+    mPendingLoad = pending;
+    mPendingLoadPath = path;
+    RequestAllPresetsRead();
+    mLoadAllReading = true;
+}
+
+void PresetFileBtn::CommitAllPresetFile(const QString &path, const PendingPresetFile &pending)
+{
+    if (!mFileInfo.CommitPresetFile(pending)) {
         ShowLoadError(tr("加载整机场景错误！"));
         return;
     }
@@ -362,6 +388,12 @@ void PresetFileBtn::OnOpenAllPreset()
     }
     SetEffNameFromFile(path, true);
     emit updateAllPanels(false);
+}
+
+void PresetFileBtn::RequestAllPresetsRead()
+{
+    if (!mReadingAllPresets && !mLoadAllReading)
+        g_ReqReadAllPresets.store(1);
 }
 
 void PresetFileBtn::OnSaveSiglePreset()
@@ -405,8 +437,19 @@ void PresetFileBtn::OnSaveAllPreset()
         return;
     }
     mAllPresetPath = path;
+    RequestAllPresetsRead();
     mReadingAllPresets = true;
-    g_ReqReadAllPresets.store(1);
+}
+
+void PresetFileBtn::AllPresetsRead()
+{
+    // The saves first: they write what the device held, not the file.
+    SaveAllPresetFile();
+    if (!mLoadAllReading)
+        return;
+    mLoadAllReading = false;
+    const PendingPresetFile pending = std::exchange(mPendingLoad, {});
+    CommitAllPresetFile(mPendingLoadPath, pending);
 }
 
 void PresetFileBtn::SaveAllPresetFile()

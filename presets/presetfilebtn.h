@@ -12,8 +12,10 @@ class QMenu;
 // The main window's "File" button: its menu loads and saves single-preset
 // files (.tqds) and complete-device files (.tqda). It owns the header record
 // of the files and the folder the dialogs start in, raises the requests that
-// send a loaded file to the device, and for a complete save first has the
-// link read the six machine presets; the file is written when they are in.
+// send a loaded file to the device, and for a complete save or load first
+// has the link read the six machine presets: the file is written, or the
+// loaded file judged against them, when they are in. Saves and a load that
+// ask while a read runs are served by that read.
 //
 // Calls into the main window go out as signals (holdLampSync,
 // updateAllPanels), connected directly by the window.
@@ -26,8 +28,8 @@ public:
 
     void RetranslateUi();
     // Entries that need a device ("Load/Save All Presets"). Disabling also
-    // forgets a complete save still waiting for its machine presets: after
-    // an unlink they never come.
+    // forgets the complete saves and the load still waiting for the machine
+    // presets: after an unlink they never come.
     void SetDeviceActionsEnabled(bool enabled);
     // While linked: the current preset is named after the file and the name
     // is sent. complete says which extension the path may carry.
@@ -37,6 +39,8 @@ public:
     PresetFileInfo &FileInfo() { return mFileInfo; }
     // A complete save is waiting for the machine presets.
     bool AllPresetsReading() const { return mReadingAllPresets; }
+    // A complete load is waiting for the machine presets.
+    bool LoadAllReading() const { return mLoadAllReading; }
 
     // What of the button's work a lost link cuts short.
     enum class Unfinished {
@@ -72,8 +76,11 @@ signals:
     void updateAllPanels(bool skipStrips);
 
 public slots:
-    // The last machine-preset record of a complete save has arrived
-    // (DataCommunication::readOutAllData, queued).
+    // The last machine-preset record of the read has arrived
+    // (DataCommunication::readOutAllData, queued): the waiting saves are
+    // written, then the waiting load is judged.
+    void AllPresetsRead();
+    // The saves' part of AllPresetsRead.
     void SaveAllPresetFile();
 
 private slots:
@@ -96,6 +103,10 @@ private:
     void ShowLoadError(const QString &first);
     // A failed save's message: its first line, then the system's reason.
     static void ShowSaveError(const QString &first, const QString &error);
+    // Asks for the read of the six machine presets unless one runs.
+    void RequestAllPresetsRead();
+    // Judges a complete file against the image, commits and sends it.
+    void CommitAllPresetFile(const QString &path, const PendingPresetFile &pending);
 
     QString mAllPresetPath;
     QString mPresetPathKey;
@@ -116,4 +127,8 @@ private:
     bool mReadingAllPresets = false;
     // A loaded file's download is requested or running.
     bool mDownloading = false;
+    // The complete file that waits for the read, and its path.
+    bool mLoadAllReading = false;
+    PendingPresetFile mPendingLoad;
+    QString mPendingLoadPath;
 };

@@ -9,20 +9,26 @@
 //    frame arrived): 20 connects from the device's socket appearing on the
 //    bus to every panel filled, the meter poll rate while idle, and a drag
 //    of the master-volume slider to the device's frame, quiet and with four
-//    other cores kept busy.
+//    other cores kept busy; then ten complete-file loads through the menu,
+//    each beside one judged against the image without reading the machine
+//    presets (as the entry did before it read them); VX9_BENCH_SKIP_LOADS=1
+//    leaves them out.
 
 #define QTEST_QPA_MOUSE_HANDLING   // mouse events through the window, as a user's are
 
 #include "datacommunication.h"
 #include "deviceimage.h"
+#include "filechooser.h"
 #include "globals.h"
 #include "imageedit.h"
 #include "linksession.h"
+#include "loaddisplaydlg.h"
 #include "maingain_dlg.h"
 #include "msgpresenter.h"
 #include "mypushbutton.h"
 #include "nvq370.h"
 #include "pixmapslider.h"
+#include "presetfilebtn.h"
 #include "requestflags.h"
 #include "resources.h"
 #include "sendqueue.h"
@@ -36,6 +42,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,6 +53,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -62,6 +70,7 @@ using bench::Spin;
 constexpr int kReportMs = 1;
 constexpr int kPauseMs = DataCommunication::CyclePauseMs;
 constexpr int kConnects = 20;
+constexpr int kLoads = 10;
 constexpr int kEdits = 500;
 constexpr int kBusyCores = 4;
 constexpr int kFrameHeader = 14;   // sync bytes to the length field
@@ -296,6 +305,86 @@ bool DragLatencies(Window &w, FrameWatch &watch, std::vector<double> *out)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Complete-file loads
+
+// Milliseconds from start() to the device's receiving the closing bracket of
+// a complete download (its third block-5 write: the opening bracket and the
+// file's block come before it), taken in a thread of its own: the UI
+// thread is in the overlay's modal loop meanwhile. -1 when it did not come.
+double LoadAllMs(Window &w, SimDevice &dev, const std::function<void()> &start)
+{
+    dev.TakeReceivedFrames();
+    std::atomic<bool> done { false };
+    Clock::time_point t1;
+    std::thread watch([&] {
+        int blockFive = 0;
+        while (!done) {
+            for (const SimFrameRecord &f : dev.TakeReceivedFrames()) {
+                if (DescribeFrame(f.frame) == QLatin1String("W 9:5.0@0") && ++blockFive == 3) {
+                    t1 = Clock::now();
+                    done = true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const Clock::time_point t0 = Clock::now();
+    start();
+    const bool arrived = SpinUntil(20000, [&] { return done.load(); });
+    done = true;
+    watch.join();
+    // The link idle again before the next load.
+    SpinUntil(5000, [&] { return !w.window.LoadDisplay()->isVisible() && !g_ReqSendEffName; });
+    Spin(200);
+    return arrived ? std::chrono::duration<double, std::milli>(t1 - t0).count() : -1;
+}
+
+// A complete file of the device, loaded back through the menu entry (the
+// six machine presets read, then judged and sent) and, for comparison, as
+// the entry did before it read them: judged against the image and sent.
+bool LoadAllTimes(Window &w, SimDevice &dev)
+{
+    PresetFileBtn *menu = w.window.Form()->QB_File_Menu;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.tqda"));
+    const ScopedFileChooser chooser([&](const FileChoice &) { return path; });
+    menu->Menu()->actions().value(3)->trigger();
+    if (!SpinUntil(10000, [&] { return QFile::exists(path) && !w.window.LoadDisplay()->isVisible(); })) {
+        std::fprintf(stderr, "bench_window: the complete save did not write its file\n");
+        return false;
+    }
+    Spin(200);
+    std::vector<double> withRead, judgedOnly;
+    for (int i = 0; i < kLoads; ++i) {
+        const double a = LoadAllMs(w, dev, [&] { menu->Menu()->actions().value(2)->trigger(); });
+        const double b = LoadAllMs(w, dev, [&] {
+            if (!menu->FileInfo().LoadPresetFile(path, false))
+                return;
+            emit menu->holdLampSync();
+            g_ReqDownCompleteFile.store(1);
+            g_ReqBulk.store(1);
+            menu->SetEffNameFromFile(path, true);
+            emit menu->updateAllPanels(false);
+        });
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "bench_window: load %d did not reach the device\n", i + 1);
+            return false;
+        }
+        withRead.push_back(a);
+        judgedOnly.push_back(b);
+    }
+    // What the read adds at least: 48 reads, each after the pause, each
+    // answered by a whole record in five reports.
+    const double readFloor = 48 * (kPauseMs + 5 * kReportMs);
+    Figure("load_all_ms_median", Percentile(withRead, 50), "ms",
+           QStringLiteral("reads the machine presets first (floor of the reads ~%1)").arg(readFloor, 0, 'f', 0));
+    Figure("load_all_unread_ms_median", Percentile(judgedOnly, 50), "ms", QStringLiteral("judged against the image only"));
+    return true;
+}
+
+int RunDragPhase(Window &w, SimDevice &dev);
+
 int RunInProcessPhase(const QString &bus)
 {
     InitDefaultData();
@@ -342,6 +431,18 @@ int RunInProcessPhase(const QString &bus)
     Figure("connect_to_panels_s_median", Percentile(connects, 50), "s", QStringLiteral("floor %1").arg(floorS, 0, 'f', 3));
     Figure("connect_to_panels_s_p99", Percentile(connects, 99), "s", QStringLiteral("floor %1").arg(floorS, 0, 'f', 3));
 
+    if (const int rc = RunDragPhase(w, dev))
+        return rc;
+    // Last: the drags' frame watch takes the device's log on the assumption
+    // that nothing took it before.
+    if (!qEnvironmentVariableIsSet("VX9_BENCH_SKIP_LOADS") && !LoadAllTimes(w, dev))
+        return 1;
+    return 0;
+}
+
+// The meter poll rate and the drags.
+int RunDragPhase(Window &w, SimDevice &dev)
+{
     FrameWatch watch(dev);
     Spin(1000);
     watch.TakeCount();

@@ -57,14 +57,29 @@ private slots:
     void storeWhoseLinkDroppedUnderTheNameDialog();
     void linkDroppingDuringATransfer_data();
     void linkDroppingDuringATransfer();
+    void machinePresetsJudgedAgainstTheDevice_data();
+    void machinePresetsJudgedAgainstTheDevice();
 
 private:
     // Linked, with the overlay's showing recorded.
-    bool OpenLinkedWatched();
+    bool OpenLinkedWatched(const QStringList &extra = {});
+    void WatchOverlay();
+    // The program closed and started again, the device left as it is: the
+    // machine presets' records are zero, as at start-up, and the connect
+    // reads their names.
+    bool RestartProgram();
+    // The device program ends and a new one, in the distinct state, takes
+    // its place; its arrival links it.
+    bool ReplaceDevice();
+    // "Load All Presets" of path: the machine presets read with the
+    // overlay, then the download unless the file was refused. With sent,
+    // what the device received meanwhile, the meter polls left out.
+    bool LoadAll(const QString &path, QStringList *sent = nullptr, int timeoutMs = 15000);
     // Unlink with the button and link again: the image is the device's.
     bool Relink();
     // A bulk transfer with its overlay: shown, then gone, the link idle.
-    bool WaitBulkDone(int timeoutMs = 15000);
+    // With taken, the frames the device received are appended there.
+    bool WaitBulkDone(int timeoutMs = 15000, QList<QByteArray> *taken = nullptr);
 
     std::unique_ptr<MessageLog> m_messages;
     QString m_chosen;
@@ -91,15 +106,68 @@ void TstE2EPresets::cleanup()
     m_messages.reset();
 }
 
-bool TstE2EPresets::OpenLinkedWatched()
+bool TstE2EPresets::OpenLinkedWatched(const QStringList &extra)
 {
-    if (!OpenLinked())
+    if (!OpenLinked(extra))
         return false;
+    WatchOverlay();
+    return true;
+}
+
+void TstE2EPresets::WatchOverlay()
+{
     QObject::connect(m_window->Link(), &LinkSession::submitPersent, m_window.get(), [this] {
         m_overlayShown = m_overlayShown || m_window->LoadDisplay()->isVisible();
     });
     m_overlayShown = false;
+}
+
+bool TstE2EPresets::RestartProgram()
+{
+    m_window.reset();
+    std::memset(g_MCUPreset, 0, sizeof g_MCUPreset);
+    ResetImage();
+    if (!OpenWindowLinked())
+        return false;
+    WatchOverlay();
     return true;
+}
+
+bool TstE2EPresets::ReplaceDevice()
+{
+    StopDevice();
+    if (!QTest::qWaitFor([] { return !g_USBLinked; }, 8000) || !StartDevice() || !WaitLinkedAndRead(10000))
+        return false;
+    TakeFrames();
+    m_messages->shown.clear();
+    m_overlayShown = false;
+    return true;
+}
+
+bool TstE2EPresets::LoadAll(const QString &path, QStringList *sent, int timeoutMs)
+{
+    PresetFileBtn *menu = m_window->Form()->QB_File_Menu;
+    int downloads = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        m_window->Link(), &LinkSession::sendDownPresetFile, m_window.get(), [&](bool down) { downloads += down; });
+    const int messages = m_messages->shown.size();
+    m_overlayShown = false;
+    m_chosen = path;
+    FileMenuAction(2)->trigger();
+    bool done = menu->LoadAllReading() && QTest::qWaitFor([&] { return !menu->LoadAllReading(); }, timeoutMs);
+    // The read's overlay; a refusal is shown when the read is in.
+    done = done && m_overlayShown;
+    QList<QByteArray> taken;
+    if (done && m_messages->shown.size() == messages)
+        done = QTest::qWaitFor([&] { return downloads > 0; }, timeoutMs) && WaitBulkDone(timeoutMs, &taken);
+    QObject::disconnect(counting);
+    taken += TakeFrames();
+    if (sent) {
+        for (const QByteArray &f : qAsConst(taken))
+            if (DescribeFrame(f) != kMeterPoll)
+                *sent << DescribeFrame(f);
+    }
+    return done;
 }
 
 bool TstE2EPresets::Relink()
@@ -115,7 +183,7 @@ bool TstE2EPresets::Relink()
     return true;
 }
 
-bool TstE2EPresets::WaitBulkDone(int timeoutMs)
+bool TstE2EPresets::WaitBulkDone(int timeoutMs, QList<QByteArray> *taken)
 {
     QDeadlineTimer deadline(timeoutMs);
     LoadDisplayDlg *overlay = m_window->LoadDisplay();
@@ -124,7 +192,7 @@ bool TstE2EPresets::WaitBulkDone(int timeoutMs)
         QTest::qWait(5);
     while (overlay->isVisible() && !deadline.hasExpired())
         QTest::qWait(10);
-    WritesUntilIdle(timeoutMs);
+    WritesUntilIdle(timeoutMs, {}, taken);
     return m_overlayShown && !overlay->isVisible() && g_USBLinked;
 }
 
@@ -202,10 +270,7 @@ void TstE2EPresets::completeFileRoundTrip()
     QCOMPARE(PresetEdit::SlotName(3), QStringLiteral("改过"));
 
     // The file back: the device's records are the file's again.
-    m_chosen = file;
-    m_overlayShown = false;
-    FileMenuAction(2)->trigger();
-    QVERIFY(WaitBulkDone());
+    QVERIFY(LoadAll(file));
     QVERIFY(Relink());
     // The download was whole: the unlink's message says nothing of it.
     QCOMPARE(m_messages->Texts().last(), QStringLiteral("USB连接已断开！"));
@@ -521,7 +586,10 @@ void TstE2EPresets::damagedFileThroughTheMenu()
         return int(QDialog::Accepted);
     };
     m_chosen = bad;
-    FileMenuAction(single ? 0 : 2)->trigger();
+    if (single)
+        FileMenuAction(0)->trigger();
+    else
+        QVERIFY(LoadAll(bad));
     m_messages->onShow = nullptr;
     // Ranges are kept on one line by no-break spaces.
     QCOMPARE(m_messages->Texts().size(), 1);
@@ -572,9 +640,7 @@ void TstE2EPresets::farFromTheDefaultsReachesTheDevice()
     const QString file = m_files.filePath(QStringLiteral("edges.tqda"));
     QVERIFY(WriteDocument(file, info.WriteCompleteJson(image)));
 
-    m_chosen = file;
-    FileMenuAction(2)->trigger();
-    QVERIFY(WaitBulkDone());
+    QVERIFY(LoadAll(file));
     QVERIFY(m_messages->shown.isEmpty());
     SimDeviceState device;
     QVERIFY(DeviceState(&device));
@@ -656,7 +722,117 @@ std::function<int(QDialog &)> NameDialogAnswer(const QString &name, std::functio
     };
 }
 
+// The device's answers to the six machine presets' 48 reads, in order.
+QStringList MachinePresetReads()
+{
+    QStringList reads;
+    for (int slot = 1; slot <= MCU_PRESET_COUNT; ++slot)
+        for (int ch = 0; ch < OUTPUT_COUNT; ++ch)
+            reads << QStringLiteral("R 4:%1.%2@%3").arg(ch).arg(DATA_ID_WHOLE).arg(slot);
+    return reads;
+}
+
+QJsonArray OutputRow(const QJsonObject &document, int group, int ch)
+{
+    return document.value(QLatin1String("data")).toArray().at(group).toObject().value(QLatin1String("output"))
+        .toObject().value(QLatin1String("output")).toArray().at(ch).toArray();
+}
+
+QJsonObject WithOutputRow(QJsonObject document, int group, int ch, const QJsonArray &row)
+{
+    QJsonArray groups = document.value(QLatin1String("data")).toArray();
+    QJsonObject g = groups.at(group).toObject();
+    QJsonArray rows = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
+    rows.replace(ch, row);
+    g.insert(QStringLiteral("output"), QJsonObject { { QStringLiteral("output"), rows } });
+    groups.replace(group, g);
+    document.insert(QStringLiteral("data"), groups);
+    return document;
+}
+
 } // namespace
+
+void TstE2EPresets::machinePresetsJudgedAgainstTheDevice_data()
+{
+    QTest::addColumn<bool>("wide");           // the saving device holds a gain of 700 in machine preset 2
+    QTest::addColumn<bool>("otherDevice");    // another device in its place, else the program restarted
+    QTest::addColumn<QString>("edit");        // what is done to the saved file
+    QTest::addColumn<QString>("message");     // empty: it loads
+    QTest::newRow("own backup after a restart") << true << false << "none" << QString();
+    QTest::newRow("band 2 gain 0 after a connect")
+        << false << false << "zero band gain"
+        << QStringLiteral("加载整机场景错误！\n机器预置1 CH1 EQ 第2段 增益：0（允许 480 … 720，即 −12 … +12 dB）");
+    QTest::newRow("row cut after 80 bytes") << false << false << "cut row" << QString();
+    QTest::newRow("device A's file on device B")
+        << true << true << "none" << QStringLiteral("加载整机场景错误！\n机器预置2 CH1 增益：700（允许 0 … 600，即 关闭 … 0 dB）");
+}
+
+// A complete file is judged against the machine presets that the device
+// holds, read just before: after a restart (their records zero in the
+// image) and with another device in the first one's place.
+void TstE2EPresets::machinePresetsJudgedAgainstTheDevice()
+{
+    QFETCH(bool, wide);
+    QFETCH(bool, otherDevice);
+    QFETCH(QString, edit);
+    QFETCH(QString, message);
+    QVERIFY(OpenLinkedWatched(wide ? QStringList { QStringLiteral("--state"), QStringLiteral("wide") } : QStringList()));
+    m_chosen = m_files.filePath(QStringLiteral("整机 备份"));
+    FileMenuAction(3)->trigger();
+    QVERIFY(WaitBulkDone());
+    const QString file = m_chosen + g_CompleteExt;
+    QTRY_VERIFY(QFile::exists(file));
+    QJsonObject document = ReadDocument(file);
+    QVERIFY(!document.isEmpty());
+
+    // Machine preset 3, output 6: its first 80 bytes, the first band's gain
+    // changed within them.
+    constexpr int kCutGroup = 3, kCutCh = 5, kCutBytes = 80;
+    constexpr int kBandGain = int(offsetof(OutputData, bands) + offsetof(EQBand, gain));
+    static_assert(kBandGain + 1 < kCutBytes, "the change is inside the cut row");
+    if (edit == "zero band gain") {
+        document = WithWord(document, 1, 0, int(offsetof(OutputData, bands) + sizeof(EQBand) + offsetof(EQBand, gain)), 0);
+    } else if (edit == "cut row") {
+        QJsonArray row = OutputRow(document, kCutGroup, kCutCh);
+        while (row.size() > kCutBytes)
+            row.removeLast();
+        row.replace(kBandGain, 650 & 0xFF);
+        row.replace(kBandGain + 1, 650 >> 8);
+        document = WithOutputRow(document, kCutGroup, kCutCh, row);
+    }
+    QVERIFY(WriteDocument(file, document));
+
+    if (otherDevice) {
+        QVERIFY(ReplaceDevice());
+    } else {
+        QVERIFY(RestartProgram());
+        static const OutputData zero[OUTPUT_COUNT] {};
+        for (int slot = 1; slot <= MCU_PRESET_COUNT; ++slot) {
+            QVERIFY(std::memcmp(g_MCUPreset[slot - 1].output, zero, sizeof zero) == 0);
+            QCOMPARE(PresetEdit::SlotName(slot), QStringLiteral("Preset%1").arg(slot));
+        }
+    }
+    SimDeviceState before;
+    QVERIFY(DeviceState(&before));
+    SimDeviceState expected = before;
+    if (edit == "cut row") {
+        OutputData &o = expected.presets[kCutGroup - 1].output[kCutCh];
+        o.bands[0].gain = 650;
+    }
+    m_messages->shown.clear();
+    TakeFrames();
+
+    QStringList sent;
+    QVERIFY(LoadAll(file, &sent));
+    QCOMPARE(m_messages->Texts().join(QLatin1Char('|')).replace(QChar(0x00A0), QLatin1Char(' ')), message);
+    // The 48 reads come first; a refused file sends nothing, a loaded one
+    // the download and the name.
+    QCOMPARE(sent.mid(0, 48), MachinePresetReads());
+    QCOMPARE(sent.size(), message.isEmpty() ? 48 + 69 + 1 : 48);
+    SimDeviceState after;
+    QVERIFY(DeviceState(&after));
+    QVERIFY(SameDevice(after, expected));
+}
 
 // The slot dialog is not modal: one left open shows the names as they are
 // after a complete file, an unlink and a link again.
@@ -751,18 +927,23 @@ void TstE2EPresets::storeWhoseLinkDroppedUnderTheNameDialog()
 
 void TstE2EPresets::linkDroppingDuringATransfer_data()
 {
-    QTest::addColumn<bool>("load");   // a Load All's download, else a Save All's read
+    QTest::addColumn<bool>("load");          // a Load All, else a Save All
+    QTest::addColumn<bool>("duringRead");    // the read of the machine presets, else the download
     QTest::addColumn<QString>("message");
+    QTest::newRow("Load All's read") << true << true
+                                     << QStringLiteral("USB连接已断开！\n文件没有加载，什么也没有改变");
     QTest::newRow("Load All's download")
-        << true << QStringLiteral("USB连接已断开！\n加载没有完成：设备可能只收到文件的一部分，其输出仍因传送而静音");
-    QTest::newRow("Save All's read") << false << QStringLiteral("USB连接已断开！\n没有写入文件");
+        << true << false << QStringLiteral("USB连接已断开！\n加载没有完成：设备可能只收到文件的一部分，其输出仍因传送而静音");
+    QTest::newRow("Save All's read") << false << true << QStringLiteral("USB连接已断开！\n没有写入文件");
 }
 
 // The device goes away a few frames into a transfer of the file menu: the
-// lost-link message says what did not finish.
+// lost-link message says what did not finish, and the image holds nothing
+// of a file that was not committed.
 void TstE2EPresets::linkDroppingDuringATransfer()
 {
     QFETCH(bool, load);
+    QFETCH(bool, duringRead);
     QFETCH(QString, message);
     QVERIFY(OpenLinkedWatched());
     const QString file = m_files.filePath(load ? QStringLiteral("整机 B.tqda") : QStringLiteral("整机 C.tqda"));
@@ -776,10 +957,13 @@ void TstE2EPresets::linkDroppingDuringATransfer()
         ImageEdit::EditOutput(2, [](OutputData &o) { o.gain = 55; });
         WritesUntilIdle();
     }
+    const PresetImage before = PresetImage::Capture();
 
+    PresetFileBtn *menu = m_window->Form()->QB_File_Menu;
     bool killed = false;
     QObject::connect(m_window->Link(), &LinkSession::submitPersent, m_window.get(), [&](int progress) {
-        if (progress >= 5 && !killed) {
+        const bool reading = menu->LoadAllReading() || menu->AllPresetsReading();
+        if (progress >= 5 && reading == duringRead && !killed) {
             killed = true;
             m_device->kill();
         }
@@ -793,15 +977,23 @@ void TstE2EPresets::linkDroppingDuringATransfer()
     QTRY_VERIFY(!m_window->LoadDisplay()->isVisible());
     QVERIFY(!g_USBLinked);
     QVERIFY(!m_window->Link()->ThreadRunning());
-    if (load) {
+    QVERIFY(!menu->LoadAllReading());
+    QVERIFY(!menu->AllPresetsReading());
+    if (!load) {
+        QVERIFY(!QFile::exists(file));
+    } else if (duringRead) {
+        // Nothing of the file: the image is as it was (the machine presets'
+        // records read again are the device's, as they were).
+        const PresetImage after = PresetImage::Capture();
+        QVERIFY(std::memcmp(&after, &before, sizeof after) == 0);
+        QVERIFY(Records() != records);
+    } else {
         // The image is the whole file, not a part of it.
         QCOMPARE(Records().toHex(), records.toHex());
-    } else {
-        QVERIFY(!QFile::exists(file));
-        QVERIFY(!m_window->Form()->QB_File_Menu->AllPresetsReading());
     }
-    m_device->waitForFinished(3000);
-    m_device.reset();
+    // Also forgets the killed program's state count, which the next
+    // program's would otherwise have to pass.
+    StopDevice();
 }
 
 QTEST_MAIN(TstE2EPresets)

@@ -242,11 +242,16 @@ protected:
                  device.sys.sound_on != 0);
     }
 
-    // The device linked and read; its log emptied.
-    bool OpenLinked()
+    // The device linked and read; its log emptied. extra: more options of
+    // the device program.
+    bool OpenLinked(const QStringList &extra = {})
     {
-        if (!StartDevice())
-            return false;
+        return StartDevice(extra) && OpenWindowLinked();
+    }
+
+    // A window on the running device, linked and read; its log emptied.
+    bool OpenWindowLinked()
+    {
         OpenWindow();
         if (!WaitLinkedAndRead(10000))
             return false;
@@ -304,14 +309,22 @@ protected:
     // count (a scan made before an edit finds nothing either); without a
     // link nothing more comes. With `enough`, idle counts only once the
     // writes so far satisfy it (a busy machine may send the first one late).
+    // With taken, every frame taken is appended there, reads included.
     using WritesTest = std::function<bool(const QList<QByteArray> &)>;
-    QList<QByteArray> WritesUntilIdle(int timeoutMs = 8000, const WritesTest &enough = {})
+    QList<QByteArray> WritesUntilIdle(int timeoutMs = 8000, const WritesTest &enough = {},
+                                      QList<QByteArray> *taken = nullptr)
     {
         constexpr int kIdlePolls = 3;
-        QList<QByteArray> all = Writes(TakeFrames());
+        const auto take = [&] {
+            const QList<QByteArray> frames = TakeFrames();
+            if (taken)
+                *taken += frames;
+            return frames;
+        };
+        QList<QByteArray> all = Writes(take());
         int polls = 0;
         (void)QTest::qWaitFor([&] {
-            for (const QByteArray &f : TakeFrames()) {
+            for (const QByteArray &f : take()) {
                 if (IsWrite(f))
                     all.append(f);
                 polls = DescribeFrame(f) == kMeterPoll ? polls + 1 : 0;

@@ -96,6 +96,8 @@ private slots:
     void completeLoad();
     void saveAllWhileReading_data();
     void saveAllWhileReading();
+    void loadAllSharesTheRead_data();
+    void loadAllSharesTheRead();
     void refusedLoads_data();
     void refusedLoads();
     void ownFileLoadsBackAndIsJudgedElsewhere_data();
@@ -470,6 +472,19 @@ void TstPresetMenu::completeLoad()
     chooser.answers << path;
     entry(btn, OpenAll)->trigger();
 
+    std::unique_ptr<LinkInProcess> link;
+    if (linked) {
+        // Linked, the device's machine presets are read first; the file
+        // waits for them.
+        QCOMPARE(FlagsText(), QStringLiteral("readAll"));
+        QVERIFY(btn.LoadAllReading());
+        QCOMPARE(panels.count() + lamps.count(), 0);
+        link = std::make_unique<LinkInProcess>();
+        QCOMPARE(link->ScanUntilIdle(), QStringList{ "getAllUserProgrom()" });
+        QCOMPARE(LinkInProcess::TakeFrames().size(), MCU_PRESET_COUNT * OUTPUT_COUNT);
+        btn.AllPresetsRead();
+        QVERIFY(!btn.LoadAllReading());
+    }
     QVERIFY(log.messages.isEmpty());
     const WholeImage now = WholeImage::Take();
     QCOMPARE(carriedOf(now.cur), carriedOf(file.cur));
@@ -487,8 +502,9 @@ void TstPresetMenu::completeLoad()
     QCOMPARE(FlagsText(), linked ? QStringLiteral("bulk downComplete sendName") : QString());
 
     g_USBLinked = 1;   // unlinked row: the next connect
-    LinkInProcess link;
-    const QStringList scans = link.ScanUntilIdle();
+    if (!link)
+        link = std::make_unique<LinkInProcess>();
+    const QStringList scans = link->ScanUntilIdle();
     if (!linked) {
         QCOMPARE(scans, QStringList());
         return;
@@ -553,6 +569,88 @@ void TstPresetMenu::saveAllWhileReading()
     for (int i = 0; i < written.size(); ++i)
         messages << msg("保存整机场景成功！", MsgKind_Info);
     QCOMPARE(log.messages, messages);
+}
+
+void TstPresetMenu::loadAllSharesTheRead_data()
+{
+    QTest::addColumn<QStringList>("steps");   // "load a", "load b", "load bad", "save", "unlink", in order
+    QTest::addColumn<QString>("loaded");      // the file in the image after the read; empty: none
+    QTest::addColumn<QStringList>("messages");
+    const QStringList none;
+    const QString refused = msg("加载整机场景错误！\n文件中没有可读的场景文本", MsgKind_Error);
+    const QString saved = msg("保存整机场景成功！", MsgKind_Info);
+    QTest::newRow("load alone") << QStringList{ "load a" } << "a" << none;
+    QTest::newRow("a second load replaces the first") << QStringList{ "load a", "load b" } << "b" << none;
+    QTest::newRow("a second file that does not parse keeps the first")
+        << QStringList{ "load a", "load bad" } << "a" << QStringList{ refused };
+    QTest::newRow("save, then load") << QStringList{ "save", "load a" } << "a" << QStringList{ saved };
+    QTest::newRow("load, then save") << QStringList{ "load a", "save" } << "a" << QStringList{ saved };
+    QTest::newRow("link lost: nothing loaded") << QStringList{ "load a", "unlink" } << QString() << none;
+}
+
+// Saves and loads that wait at the same time share one read of the machine
+// presets; the saves write what the device held, then the load is judged.
+void TstPresetMenu::loadAllSharesTheRead()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, loaded);
+    QFETCH(QStringList, messages);
+    const QString a = folder() + QStringLiteral("/a.tqda");
+    const QString b = folder() + QStringLiteral("/b.tqda");
+    const QString bad = folder() + QStringLiteral("/bad.tqda");
+    const QString save = folder() + QStringLiteral("/saved.tqda");
+    SeedImage(11);
+    QVERIFY(PresetFileInfo().SavePresetFile(a, false));
+    const WholeImage fileA = WholeImage::Take();
+    SeedImage(12);
+    QVERIFY(PresetFileInfo().SavePresetFile(b, false));
+    const WholeImage fileB = WholeImage::Take();
+    QVERIFY(writeFile(bad, "not a preset file"));
+    SeedImage(13);
+    const WholeImage device = WholeImage::Take();
+
+    PresetFileBtn btn;
+    MsgLog log;
+    Chooser chooser;
+    LinkInProcess link;
+    QStringList scans;
+    for (const QString &step : steps) {
+        if (step == "unlink") {
+            g_USBLinked = 0;
+            btn.SetDeviceActionsEnabled(false);
+            continue;
+        }
+        chooser.answers << (step == "save" ? save : step == "load a" ? a : step == "load b" ? b : bad);
+        entry(btn, step == "save" ? SaveAll : OpenAll)->trigger();
+        scans << link.ScanUntilIdle();
+    }
+    QCOMPARE(scans, QStringList{ "getAllUserProgrom()" });
+    QCOMPARE(btn.LoadAllReading(), !loaded.isEmpty());
+    QVERIFY(WholeImage::Take() == device);
+    btn.AllPresetsRead();
+
+    QCOMPARE(log.messages, messages);
+    const WholeImage now = WholeImage::Take();
+    const WholeImage &expected = loaded.isEmpty() ? device : loaded == "a" ? fileA : fileB;
+    QCOMPARE(carriedOf(now.cur), carriedOf(expected.cur));
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n)
+        QCOMPARE(carriedOf(now.mcu[n]), carriedOf(expected.mcu[n]));
+    QVERIFY(std::memcmp(&now.sys, &expected.sys, sizeof now.sys) == 0);
+    QCOMPARE(FlagsText().contains(QLatin1String("downComplete")), !loaded.isEmpty());
+    // A late second arrival loads nothing more.
+    const WholeImage settled = WholeImage::Take();
+    btn.AllPresetsRead();
+    QVERIFY(WholeImage::Take() == settled);
+    QCOMPARE(log.messages, messages);
+    if (!steps.contains(QStringLiteral("save")))
+        return;
+    // The save holds the device as it was read, not the file.
+    PresetFileInfo reader;
+    QVERIFY(reader.LoadPresetFile(save, false));
+    const WholeImage read = WholeImage::Take();
+    for (int n = 0; n < MCU_PRESET_COUNT; ++n)
+        QCOMPARE(carriedOf(read.mcu[n]), carriedOf(device.mcu[n]));
+    QCOMPARE(carriedOf(read.cur), carriedOf(device.cur));
 }
 
 void TstPresetMenu::refusedLoads_data()

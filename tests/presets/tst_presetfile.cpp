@@ -269,6 +269,8 @@ private slots:
     void saveFailures();
     void startupKeepsASaveOverTheSizeLimitAlive();
     void commitIsOneStep();
+    void judgedAgainstTheImageAtCommit_data();
+    void judgedAgainstTheImageAtCommit();
 
 private:
     QTemporaryDir mDir;
@@ -1287,6 +1289,66 @@ void TstPresetFile::commitIsOneStep()
     stop = true;
     watcher.join();
     QCOMPARE(torn.load(), 0);
+}
+
+void TstPresetFile::judgedAgainstTheImageAtCommit_data()
+{
+    QTest::addColumn<bool>("deviceRead");   // the device's record is in the image before the commit
+    QTest::newRow("the device's record read in between: loads") << true;
+    QTest::newRow("no read in between: refused") << false;
+}
+
+// The two steps of a load: the first checks the form and leaves the image
+// alone; the second judges against the image as it is then, and what the
+// file does not carry keeps that image's bytes.
+void TstPresetFile::judgedAgainstTheImageAtCommit()
+{
+    QFETCH(bool, deviceRead);
+    RandomImage(21);
+    g_MCUPreset[1].output[0].gain = 700;   // held by the device, set by no screen
+    const OutputData held = g_MCUPreset[1].output[0];
+    QJsonObject document = Document(false);
+    // Machine preset 3, output 6: only its first 80 bytes.
+    QJsonArray groups = document.value(QLatin1String("data")).toArray();
+    QJsonObject g = groups.at(3).toObject();
+    QJsonArray rows = g.value(QLatin1String("output")).toObject().value(QLatin1String("output")).toArray();
+    QJsonArray row = rows.at(5).toArray();
+    while (row.size() > 80)
+        row.removeLast();
+    rows.replace(5, row);
+    g.insert(QStringLiteral("output"), QJsonObject { { QStringLiteral("output"), rows } });
+    groups.replace(3, g);
+    document.insert(QStringLiteral("data"), groups);
+    const OutputData cutRow = g_MCUPreset[2].output[5];
+
+    // The program restarted: the machine presets' records are zero.
+    for (GroupData &p : g_MCUPreset)
+        std::memset(p.output, 0, sizeof p.output);
+    const WholeImage before = WholeImage::Take();
+    PresetFileInfo info;
+    PendingPresetFile pending;
+    QVERIFY(info.ReadPresetBytes(Scrambled(Compact(document)), false, &pending));
+    QVERIFY(WholeImage::Take() == before);
+    if (deviceRead) {
+        g_MCUPreset[1].output[0] = held;
+        g_MCUPreset[2].output[5] = cutRow;
+        for (int b = 80; b < int(sizeof(OutputData)); ++b)
+            Bytes(&g_MCUPreset[2].output[5])[b] ^= 0x01;   // the device's own bytes past the cut
+    }
+    const WholeImage read = WholeImage::Take();
+    const OutputData deviceRow = g_MCUPreset[2].output[5];
+    QCOMPARE(info.CommitPresetFile(pending), deviceRead);
+    if (!deviceRead) {
+        QCOMPARE(info.LastRangeFault.group, 2);
+        QCOMPARE(info.LastRangeFault.channel, 0);
+        QCOMPARE(info.LastRangeFault.range.value, 700);
+        QVERIFY(WholeImage::Take() == read);
+        return;
+    }
+    QCOMPARE(int(g_MCUPreset[1].output[0].gain), 700);
+    QCOMPARE(Raw(&g_MCUPreset[2].output[5], 80), Raw(&cutRow, 80));
+    QCOMPARE(Raw(Bytes(&g_MCUPreset[2].output[5]) + 80, sizeof(OutputData) - 80),
+             Raw(Bytes(&deviceRow) + 80, sizeof(OutputData) - 80));
 }
 
 QTEST_GUILESS_MAIN(TstPresetFile)

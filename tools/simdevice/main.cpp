@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption loaderLeave(QStringLiteral("loader-leave"), QStringLiteral("After answering the loader command: time until the device leaves the bus, ms."), QStringLiteral("ms"), QString::number(defaults.loaderLeaveMs));
     const QCommandLineOption loaderRestart(QStringLiteral("loader-restart"), QStringLiteral("Then time off the bus until the loader is back, ms."), QStringLiteral("ms"), QString::number(defaults.loaderRestartMs));
     const QCommandLineOption verbose(QStringLiteral("log"), QStringLiteral("Print every received frame."));
-    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Settings to start with: factory or distinct (differs from the program's defaults)."), QStringLiteral("kind"), QStringLiteral("factory"));
+    const QCommandLineOption state(QStringLiteral("state"), QStringLiteral("Settings to start with: factory, distinct (differs from the program's defaults) or wide (distinct, with a machine preset value no screen sets)."), QStringLiteral("kind"), QStringLiteral("factory"));
     const QCommandLineOption stateOut(QStringLiteral("state-out"), QStringLiteral("File the first device's state is written to on SIGUSR1."), QStringLiteral("file"));
     const QCommandLineOption parent(QStringLiteral("parent"), QStringLiteral("Stop when this process, the one that started this program, ends."), QStringLiteral("pid"));
     parser.addOptions({ bus, name, count, vid, pid, rel, ver, lat, fault, from, late, leave, loaderLeave, loaderRestart,
@@ -80,7 +80,8 @@ int main(int argc, char *argv[])
     const int n = parser.value(count).toInt(&ok); okAll &= ok && n >= 1 && n <= 16;
     okAll &= SimFaultFromName(parser.value(fault), &cfg.fault);
     const QString startState = parser.value(state);
-    okAll &= startState == QLatin1String("factory") || startState == QLatin1String("distinct");
+    okAll &= startState == QLatin1String("factory") || startState == QLatin1String("distinct")
+        || startState == QLatin1String("wide");
     const pid_t parentPid = parser.isSet(parent) ? pid_t(parser.value(parent).toInt(&ok)) : 0;
     okAll &= !parser.isSet(parent) || (ok && parentPid > 1);
     if (!okAll) {
@@ -110,6 +111,8 @@ int main(int argc, char *argv[])
         }
         if (startState == QLatin1String("distinct"))
             dev->SetState(DistinctDeviceState());
+        else if (startState == QLatin1String("wide"))
+            dev->SetState(WideDeviceState());
         err << "vx9-simdevice: " << dev->Path() << '\n';
         err.flush();
         devices.push_back(std::move(dev));

@@ -62,6 +62,13 @@ SimDeviceState DistinctDeviceState()
     return s;
 }
 
+SimDeviceState WideDeviceState()
+{
+    SimDeviceState s = DistinctDeviceState();
+    s.presets[1].output[0].gain = 700;
+    return s;
+}
+
 void PutOutOfRange(OutputData *o)
 {
     for (EQBand &b : o->bands) {

@@ -19,6 +19,9 @@ QStringList ReadAllFrames();
 
 // A varied device state.
 SimDeviceState DistinctDeviceState();
+// DistinctDeviceState with a value that a device may hold and no screen
+// sets: machine preset 2, output 1 has the gain 700.
+SimDeviceState WideDeviceState();
 
 // Every value of the output that a screen shows, beyond the range of its
 // control, as a misbehaving device may answer them.
