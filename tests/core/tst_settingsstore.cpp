@@ -288,9 +288,11 @@ void TstSettingsStore::heldLockPassesOverTheWrite()
         stale.write("999999999\nvx9\n\n");
         stale.close();
         QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        noOverride = std::make_unique<NoPermissionOverride>();
-        if (!noOverride->IsActive() || QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly)) {
-            noOverride.reset();
+        const bool writable = [&] {
+            const NoPermissionOverride probe;
+            return !probe.IsActive() || QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+        }();
+        if (writable) {
             QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             QSKIP("this thread can write a folder that its owner may not write (the permission override of "
                   "root could not be dropped)");
@@ -307,6 +309,9 @@ void TstSettingsStore::heldLockPassesOverTheWrite()
     {
         // Below the toolkit's 30 s stale time.
         StuckLockRescue rescue(lock, 20000);
+        // After the rescue's thread has started, which keeps the override.
+        if (holder == QLatin1String("stale"))
+            noOverride = std::make_unique<NoPermissionOverride>();
         QElapsedTimer elapsed;
         elapsed.start();
         SettingsStore store(g_AppUSB);
@@ -319,10 +324,10 @@ void TstSettingsStore::heldLockPassesOverTheWrite()
         read = store.value(g_KeyPath).toString();
         passedOver = store.PassedOver();
         status = store.status();
+        noOverride.reset();
         lockWaited = rescue.Rescued();
     }
     qInstallMessageHandler(old);
-    noOverride.reset();
     QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     QVERIFY2(!lockWaited, "a write waited on the lock until the test removed it");

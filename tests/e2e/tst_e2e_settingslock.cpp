@@ -265,9 +265,10 @@ void TstE2ESettingsLock::heldLockIsPassedOver()
     // The lock's wait of about a second, with a margin for a loaded
     // machine; the toolkit's wait is 30 s or for ever.
     const auto within = [](qint64 heldMs, qint64 freeMs) { return heldMs < 2 * freeMs + 2000; };
-    QVERIFY2(within(held.startMs, free.startMs) && within(held.saveMs, free.saveMs),
-             qPrintable(QStringLiteral("start-up %1 ms (free %2 ms), save %3 ms (free %4 ms)")
-                            .arg(held.startMs).arg(free.startMs).arg(held.saveMs).arg(free.saveMs)));
+    const QString times = QStringLiteral("start-up %1 ms (free %2 ms), save %3 ms (free %4 ms)")
+                              .arg(held.startMs).arg(free.startMs).arg(held.saveMs).arg(free.saveMs);
+    qInfo("%s", qPrintable(times));
+    QVERIFY2(within(held.startMs, free.startMs) && within(held.saveMs, free.saveMs), qPrintable(times));
     QCOMPARE(s_warnings.filter(lock).size(), 1);
     QCOMPARE(held.locked, before);
 }

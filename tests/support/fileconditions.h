@@ -122,8 +122,9 @@ private:
 
 // While it lives, the calling thread is subject to file permissions even
 // as root: its effective capabilities that override them are dropped, and
-// come back at the end. Other threads keep theirs. IsActive() is false when
-// they could not be dropped.
+// come back at the end. Threads that this thread starts meanwhile inherit
+// the lowered set; other threads keep theirs. IsActive() is false when they could not
+// be dropped.
 class NoPermissionOverride
 {
 public:
