@@ -65,9 +65,9 @@ QString blockingLock(const QString &settingsFile)
 
 // Makes the change in the file as the toolkit's store writes one: under
 // the lock, from the file as it is then, the whole file saved anew. The
-// change is made in a copy in a private folder, whose lock no other
-// process can hold; the toolkit's own write of the file itself would wait
-// for the lock without end.
+// toolkit's own write of the file would wait for that lock without end, so
+// the change is made in a copy in a new private folder, where it finds no
+// lock to wait for.
 bool writeLocked(const QString &file, const std::function<void(QSettings &)> &change)
 {
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
