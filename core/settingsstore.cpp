@@ -2,47 +2,55 @@
 
 #include "globals.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLockFile>
 #include <QMutex>
+#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 namespace {
 
-// Says once per file that it is passed over; another file made at the same
-// path later is named again. A lock is named with the settings file it keeps.
-void reportPassedOver(const QString &path, const QString &settingsFile)
+// Prints text once per file at path; another file made at the same path
+// later is named again.
+void reportOnce(const QString &path, const QString &text)
 {
     static QMutex mutex;
     static QSet<QString> told;
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
-    const QString file = QStringLiteral("%1 %2 %3 %4.%5 %6")
-                             .arg(st.st_dev).arg(st.st_ino).arg(st.st_mode & S_IFMT)
-                             .arg(st.st_ctim.tv_sec).arg(st.st_ctim.tv_nsec).arg(path);
+    const QString key = QStringLiteral("%1 %2 %3 %4.%5 %6")
+                            .arg(st.st_dev).arg(st.st_ino).arg(st.st_mode & S_IFMT)
+                            .arg(st.st_ctim.tv_sec).arg(st.st_ctim.tv_nsec).arg(text);
     QMutexLocker lock(&mutex);
-    if (told.contains(file))
+    if (told.contains(key))
         return;
-    told.insert(file);
-    if (path == settingsFile)
-        qWarning("settings file %s is not a regular file; it is not read or written, the defaults apply",
-                 qPrintable(QDir::toNativeSeparators(path)));
-    else
-        qWarning("settings lock file %s is not a regular file; %s is not read or written, the defaults apply",
-                 qPrintable(QDir::toNativeSeparators(path)), qPrintable(QDir::toNativeSeparators(settingsFile)));
+    told.insert(key);
+    qWarning("%s", qPrintable(text));
 }
 
-// The toolkit writes a settings file under a QLockFile "<file>.lock", which
-// it waits for without end: a folder, a link or a FIFO there it can neither
-// create nor remove as stale (and a FIFO it opens to read, which blocks). A
-// stale lock it removes under "<lock>.rmlock", which the same holds for.
-// Returns the first of them that exists but is no regular file; a link is
-// none here, whatever it points at.
+void reportPassedOver(const QString &path, const QString &settingsFile)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    if (path == settingsFile)
+        reportOnce(path, QStringLiteral("settings file %1 is not a regular file; it is not read or written, "
+                                        "the defaults apply").arg(native));
+    else
+        reportOnce(path, QStringLiteral("settings lock file %1 is not a regular file; %2 is not read or written, "
+                                        "the defaults apply").arg(native, QDir::toNativeSeparators(settingsFile)));
+}
+
+// The first of the lock "<file>.lock" and the ".rmlock" chain beside it
+// (the lock a writer takes to remove a stale lock) that exists but is no
+// regular file; a link is none here, whatever it points at. Empty when
+// there is none.
 QString blockingLock(const QString &settingsFile)
 {
     // A missing path ends the chain: a lock that is not there is created.
@@ -53,6 +61,59 @@ QString blockingLock(const QString &settingsFile)
         if (!S_ISREG(st.st_mode))
             return path;
     }
+}
+
+// Makes the change in the file as the toolkit's store writes one: under
+// the lock, from the file as it is then, the whole file saved anew. The
+// toolkit's own write of the file would wait for that lock without end, so
+// the change is made in a copy in a new private folder, where it finds no
+// lock to wait for.
+bool writeLocked(const QString &file, const std::function<void(QSettings &)> &change)
+{
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return false;
+    const QString lockPath = file + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(SettingsStore::kLockWaitMs)) {
+        reportOnce(lockPath, QStringLiteral("settings lock file %1 could not be taken within %2 ms; "
+                                            "this change to %3 is not written")
+                                 .arg(QDir::toNativeSeparators(lockPath))
+                                 .arg(SettingsStore::kLockWaitMs)
+                                 .arg(QDir::toNativeSeparators(file)));
+        return false;
+    }
+    const QFileInfo before(file);
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("settings.conf"));
+    if (!scratch.isValid() || (before.exists() && !QFile::copy(file, copy)))
+        return false;
+    {
+        QSettings edit(copy, QSettings::IniFormat);
+        change(edit);
+        edit.sync();
+        if (edit.status() != QSettings::NoError)
+            return false;
+    }
+    // A change that left a missing file empty writes nothing, as the
+    // toolkit's store does.
+    QFile edited(copy);
+    if (!edited.exists())
+        return true;
+    if (!edited.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray contents = edited.readAll();
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(contents) != contents.size() || !out.commit())
+        return false;
+    // The toolkit's store takes a file of the size and time (to the
+    // millisecond) it last read as unchanged, and would not read this one.
+    const QFileInfo after(file);
+    if (before.exists() && after.size() == before.size() && after.lastModified() == before.lastModified()) {
+        QFile touched(file);
+        return touched.open(QIODevice::WriteOnly | QIODevice::Append)
+            && touched.setFileTime(before.lastModified().addMSecs(1), QFileDevice::FileModificationTime);
+    }
+    return true;
 }
 
 } // namespace
@@ -72,49 +133,46 @@ QStringList SettingsStore::FilesOf(const QString &application)
 }
 
 SettingsStore::SettingsStore(const QString &application)
+    : m_files(FilesOf(application))
 {
-    const QStringList files = FilesOf(application);
-    // The toolkit writes only the first, so only its lock counts.
-    m_file = files.first();
-    for (const QString &file : files) {
-        const QFileInfo info(file);
-        if (info.exists() && !info.isFile()) {
-            m_passedOver = file;
-            reportPassedOver(file, file);
-            return;
-        }
-    }
-    if (PassOverBlockingLock())
-        return;
-    m_settings = std::make_unique<QSettings>(g_SettingsOrg, application);
+    if (!PassOverBlockingFile())
+        m_settings = std::make_unique<QSettings>(g_SettingsOrg, application);
 }
 
 SettingsStore::~SettingsStore() = default;
 
-bool SettingsStore::PassOverBlockingLock()
+bool SettingsStore::PassOverBlockingFile()
 {
-    const QString lock = blockingLock(m_file);
-    if (lock.isEmpty())
-        return false;
-    m_passedOver = lock;
-    reportPassedOver(lock, m_file);
-    // Nothing is left unwritten in it (each change went out at once), so the
-    // toolkit's store goes without a write, and without a lock.
-    m_settings.reset();
-    return true;
+    const auto passOver = [this](const QString &path, const QString &settingsFile) {
+        m_passedOver = path;
+        reportPassedOver(path, settingsFile);
+        m_settings.reset();
+        return true;
+    };
+    for (const QString &file : m_files) {
+        const QFileInfo info(file);
+        if (info.exists() && !info.isFile())
+            return passOver(file, file);
+    }
+    // Only the first file is written, so only its lock counts.
+    const QString lock = blockingLock(m_files.first());
+    return !lock.isEmpty() && passOver(lock, m_files.first());
 }
 
-// The lock is looked at before each write, and every change is written at
-// once: one left pending would be written later without that look, on the
-// toolkit's own update event or as the store goes.
-bool SettingsStore::Writable()
+// The files are looked at again before each write.
+void SettingsStore::Write(const std::function<void(QSettings &)> &change)
 {
-    return m_settings && !PassOverBlockingLock();
+    if (!m_settings || m_writeFailed || PassOverBlockingFile())
+        return;
+    m_writeFailed = !writeLocked(m_files.first(), change);
+    m_settings->sync();
 }
 
 QSettings::Status SettingsStore::status() const
 {
-    return m_settings ? m_settings->status() : QSettings::AccessError;
+    if (!m_settings || m_writeFailed)
+        return QSettings::AccessError;
+    return m_settings->status();
 }
 
 QVariant SettingsStore::value(const QString &key, const QVariant &defaultValue) const
@@ -129,30 +187,21 @@ bool SettingsStore::contains(const QString &key) const
 
 void SettingsStore::setValue(const QString &key, const QVariant &value)
 {
-    if (!Writable())
-        return;
-    m_settings->setValue(key, value);
-    m_settings->sync();
+    Write([&](QSettings &settings) { settings.setValue(key, value); });
 }
 
 void SettingsStore::remove(const QString &key)
 {
-    if (!Writable())
-        return;
-    m_settings->remove(key);
-    m_settings->sync();
+    Write([&](QSettings &settings) { settings.remove(key); });
 }
 
 void SettingsStore::clear()
 {
-    if (!Writable())
-        return;
-    m_settings->clear();
-    m_settings->sync();
+    Write([](QSettings &settings) { settings.clear(); });
 }
 
 void SettingsStore::sync()
 {
-    if (Writable())
+    if (m_settings && !PassOverBlockingFile())
         m_settings->sync();
 }

@@ -1,13 +1,19 @@
 #pragma once
 
 // The program's settings of one application (g_AppUSB, g_AppPCFile,
-// g_AppSetting) under g_SettingsOrg: the toolkit's settings store, unless
-// one of the files it would read, or the lock file it takes to write, exists
-// but is no regular file. A FIFO there would block the store's read for
-// ever, a device would be read or written as if it were the file, and a lock
-// that is a folder, a link or a FIFO makes the toolkit's write wait for it
-// without end. Such a file is passed over: reads give the defaults, writes
-// go nowhere, and stderr names it once per run.
+// g_AppSetting) under g_SettingsOrg, read through the toolkit's settings
+// store and written in its format under its lock, "<file>.lock".
+// A file that exists but is no regular file passes the application over for
+// the store's life: one of the files read (a FIFO would block the read for
+// ever, a device would be read or written as if it were the file), the lock,
+// or the ".rmlock" beside a lock (a FIFO there blocks the read of the lock,
+// a folder or a link to nothing no writer can take or remove). A link there
+// is passed over whatever it points at. Reads then give the defaults, writes
+// go nowhere, and stderr names the file once per run.
+// A regular lock that cannot be taken within kLockWaitMs (held by a live
+// process, or stale where it cannot be removed) passes over the write at
+// hand and every later write of the same store; stderr names it once, and
+// the next store tries again.
 // Every settings object of the program is made here.
 
 #include <QSettings>
@@ -15,11 +21,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class SettingsStore
 {
 public:
+    static constexpr int kLockWaitMs = 1000;
+
     explicit SettingsStore(const QString &application);
     ~SettingsStore();
     SettingsStore(const SettingsStore &) = delete;
@@ -28,10 +37,10 @@ public:
     // The files the toolkit's store reads for the application, its own first.
     static QStringList FilesOf(const QString &application);
 
-    // The file passed over (a settings file or a lock); empty when the store
-    // is in use.
+    // The file passed over for the store's life (a settings file or a lock);
+    // empty when the store is in use.
     QString PassedOver() const { return m_passedOver; }
-    // AccessError while a file is passed over.
+    // AccessError while a file is passed over, or once a write failed.
     QSettings::Status status() const;
     QVariant value(const QString &key, const QVariant &defaultValue = QVariant()) const;
     bool contains(const QString &key) const;
@@ -39,13 +48,17 @@ public:
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
     void clear();
+    // Reads the files again; nothing is left to write.
     void sync();
 
 private:
-    bool PassOverBlockingLock();
-    bool Writable();
+    bool PassOverBlockingFile();
+    void Write(const std::function<void(QSettings &)> &change);
 
+    // Only read, never changed: the toolkit's store takes its lock, with no
+    // time-out, only when it writes.
     std::unique_ptr<QSettings> m_settings;
-    QString m_file;
+    QStringList m_files;
     QString m_passedOver;
+    bool m_writeFailed = false;
 };

@@ -39,14 +39,20 @@ fi
 werror=()
 [[ "$mode" == test ]] && werror=(-DVX9_WERROR=ON)
 
-configure_and_build() {   # dir, target ("" for all), extra cmake args...
-    local dir=$1 target=$2
+configure_and_build() {   # dir, targets ("" for all; several split by spaces), extra cmake args...
+    local dir=$1 targets=$2
     shift 2
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
+    # shellcheck disable=SC2086 # the targets are split on purpose
+    cmake --build "$dir" -j "$jobs" ${targets:+--target $targets}
 }
 
-configure_and_build "$build" ""
+# run starts the program and the simulated device only; test builds all.
+if [[ "$mode" == run ]]; then
+    configure_and_build "$build" "VX-9 vx9-simdevice"
+else
+    configure_and_build "$build" ""
+fi
 
 # A VX-9 on USB shows up as a HID device named <bus>:0483:5750.<n>.
 real_device_attached() {

@@ -1,13 +1,17 @@
 // The settings of each application when one of its files exists but is no
 // regular file: defaults, nothing written, no open of the file, one line on
-// stderr naming it. Settings live under the test's own XDG_CONFIG_HOME.
+// stderr naming it. A lock that cannot be taken: the store reads on, the
+// write is passed over after the lock's wait, and the next store writes.
+// Settings live under the test's own XDG_CONFIG_HOME.
 
 #include "fileconditions.h"
 
 #include "globals.h"
 #include "settingsstore.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QtTest>
 
@@ -51,6 +55,8 @@ private slots:
     void nonRegularFileIsPassedOver();
     void lockMadeWhileOpenIsPassedOver_data();
     void lockMadeWhileOpenIsPassedOver();
+    void heldLockPassesOverTheWrite_data();
+    void heldLockPassesOverTheWrite();
 
 private:
     QString m_config;
@@ -236,6 +242,130 @@ void TstSettingsStore::lockMadeWhileOpenIsPassedOver()
     QSettings written(file, QSettings::IniFormat);
     QCOMPARE(written.value(g_KeyPath).toString(), QStringLiteral("first"));
     QVERIFY(!written.contains(g_KeyName));
+}
+
+void TstSettingsStore::heldLockPassesOverTheWrite_data()
+{
+    QTest::addColumn<QString>("holder");
+    // An empty file that a live process holds with flock; a lock of the
+    // toolkit's own format naming a live process (this one); a lock of a
+    // process that has gone, in a folder this thread may not write, so that
+    // no ".rmlock" can be made to remove it.
+    QTest::newRow("flock") << QStringLiteral("flock");
+    QTest::newRow("live QLockFile") << QStringLiteral("qlockfile");
+    QTest::newRow("stale, folder not writable") << QStringLiteral("stale");
+}
+
+// The toolkit's write would wait: for as long as the flock is held, until
+// the live lock is 30 s old, or for ever in the folder it cannot write.
+void TstSettingsStore::heldLockPassesOverTheWrite()
+{
+    QFETCH(QString, holder);
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    const QString lock = file + QStringLiteral(".lock");
+    const QString dir = QFileInfo(file).absolutePath();
+    SettingsStore(g_AppUSB).setValue(g_KeyPath, QStringLiteral("first"));
+    const QByteArray contents = [&] {
+        QFile conf(file);
+        return conf.open(QIODevice::ReadOnly) ? conf.readAll() : QByteArray();
+    }();
+    QVERIFY(!contents.isEmpty());
+
+    std::unique_ptr<FlockHolder> flock;
+    std::unique_ptr<QLockFile> live;
+    std::unique_ptr<NoPermissionOverride> noOverride;
+    if (holder == QLatin1String("flock")) {
+        if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+            QSKIP("flock(1) is not installed");
+        flock = std::make_unique<FlockHolder>(lock);
+        QVERIFY(flock->IsHolding());
+    } else if (holder == QLatin1String("qlockfile")) {
+        live = std::make_unique<QLockFile>(lock);
+        QVERIFY(live->tryLock(0));
+    } else {
+        QFile stale(lock);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("999999999\nvx9\n\n");
+        stale.close();
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const bool writable = [&] {
+            const NoPermissionOverride probe;
+            return !probe.IsActive() || QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+        }();
+        if (writable) {
+            QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("this thread can write a folder that its owner may not write (the permission override of "
+                  "root could not be dropped)");
+        }
+    }
+
+    s_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    bool lockWaited;
+    qint64 elapsedMs;
+    QString read;
+    QString passedOver;
+    QSettings::Status status;
+    {
+        // Below the toolkit's 30 s stale time.
+        StuckLockRescue rescue(lock, 20000);
+        // After the rescue's thread has started, which keeps the override.
+        if (holder == QLatin1String("stale"))
+            noOverride = std::make_unique<NoPermissionOverride>();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        SettingsStore store(g_AppUSB);
+        store.setValue(g_KeyPath, QStringLiteral("second"));
+        store.setValue(g_KeyName, QStringLiteral("second"));
+        store.remove(g_KeyPath);
+        store.clear();
+        store.sync();
+        elapsedMs = elapsed.elapsed();
+        read = store.value(g_KeyPath).toString();
+        passedOver = store.PassedOver();
+        status = store.status();
+        noOverride.reset();
+        lockWaited = rescue.Rescued();
+    }
+    qInstallMessageHandler(old);
+    QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+    QVERIFY2(!lockWaited, "a write waited on the lock until the test removed it");
+    // One wait of the lock, with a wide margin for a loaded machine; the
+    // store's later writes do not wait again.
+    QVERIFY2(elapsedMs < SettingsStore::kLockWaitMs + 2000, qPrintable(QString::number(elapsedMs)));
+    QCOMPARE(read, QStringLiteral("first"));
+    QVERIFY(passedOver.isEmpty());
+    QCOMPARE(status, QSettings::AccessError);
+    QCOMPARE(s_warnings.size(), 1);
+    QVERIFY2(s_warnings.first().contains(lock), qPrintable(s_warnings.first()));
+    {
+        QFile conf(file);
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QCOMPARE(conf.readAll(), contents);
+    }
+
+    // Once the lock is released, or can be removed as stale, the next store
+    // writes, and says nothing.
+    if (flock) {
+        flock->End();
+        // flock(1) leaves its empty file, which a lock of no process is
+        // removed as once it is older than the stale time.
+        QFile left(lock);
+        QVERIFY(left.open(QIODevice::Append));
+        QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    if (live)
+        live->unlock();
+    s_warnings.clear();
+    qInstallMessageHandler(collect);
+    SettingsStore next(g_AppUSB);
+    next.setValue(g_KeyPath, QStringLiteral("third"));
+    qInstallMessageHandler(old);
+    QCOMPARE(next.status(), QSettings::NoError);
+    QCOMPARE(next.value(g_KeyPath).toString(), QStringLiteral("third"));
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(g_KeyPath).toString(), QStringLiteral("third"));
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TstSettingsStore)

@@ -5,6 +5,9 @@
 // applications read and write as usual, and nothing waits on the lock: the
 // toolkit's lock file would wait on it for ever, so each step runs under a
 // rescue that removes the lock after a bound and the test fails.
+// A regular lock held by a live process (with flock, or in the toolkit's own
+// format): start-up links and a preset save saves, each within a bound of
+// the same step with the lock free, and stderr names the lock once.
 
 #include "windowfixture.h"
 
@@ -12,6 +15,8 @@
 #include "filechooser.h"
 #include "settingsstore.h"
 
+#include <QElapsedTimer>
+#include <QLockFile>
 #include <QSettings>
 
 namespace {
@@ -29,6 +34,9 @@ void collect(QtMsgType type, const QMessageLogContext &context, const QString &t
 // Far above a step's time on a loaded machine, sanitized or not: a window's
 // start and link, or one save.
 constexpr int kGiveUpMs = 30000;
+// Below the toolkit's 30 s stale time, which would end its wait on a live
+// lock by itself, and still far above a step's time.
+constexpr int kHeldGiveUpMs = 25000;
 
 QByteArray contentsOf(const QString &path)
 {
@@ -48,8 +56,23 @@ private slots:
 
     void lockIsPassedOver_data();
     void lockIsPassedOver();
+    void heldLockIsPassedOver_data();
+    void heldLockIsPassedOver();
 
 private:
+    struct Steps {
+        qint64 startMs = -1;
+        qint64 saveMs = -1;
+        bool linked = false;
+        bool saved = false;
+        bool waited = false;
+        QByteArray locked;
+    };
+    // A start-up (window, auto-connect, link and read) and a preset save,
+    // each timed and under a rescue of the lock; what the locked
+    // application's file holds after them.
+    Steps RunSteps(const QString &file);
+
     QString m_config;
     QTemporaryDir m_files;
     QTemporaryDir m_storedDir;
@@ -160,6 +183,94 @@ void TstE2ESettingsLock::lockIsPassedOver()
         const QString stored = QSettings(g_SettingsOrg, g_AppUSB).value(g_KeyPath).toString();
         QVERIFY2(!stored.isEmpty() && stored != stale, qPrintable(stored));
     }
+}
+
+void TstE2ESettingsLock::heldLockIsPassedOver_data()
+{
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<QString>("holder");
+    // The device's path is written at start-up, the preset folder at a save.
+    for (const QString &app : { g_AppUSB, g_AppPCFile })
+        for (const char *holder : { "flock", "live QLockFile" })
+            QTest::addRow("%s, %s", qPrintable(app), holder) << app << QString::fromLatin1(holder);
+}
+
+TstE2ESettingsLock::Steps TstE2ESettingsLock::RunSteps(const QString &file)
+{
+    const QString lock = file + QStringLiteral(".lock");
+    const QString saved = m_files.filePath(QStringLiteral("saved.tqds"));
+    QFile::remove(saved);
+    Steps steps;
+    ResetImage();
+    if (!StartDevice())
+        return steps;
+    {
+        StuckLockRescue rescue(lock, kHeldGiveUpMs);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        OpenWindow();
+        steps.linked = WaitLinkedAndRead(20000);
+        steps.startMs = elapsed.elapsed();
+        steps.waited = rescue.Rescued();
+    }
+    {
+        StuckLockRescue rescue(lock, kHeldGiveUpMs);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        FileMenuAction(1)->trigger();
+        steps.saveMs = elapsed.elapsed();
+        steps.waited = steps.waited || rescue.Rescued();
+    }
+    steps.saved = QFile::exists(saved);
+    steps.locked = contentsOf(file);
+    return steps;
+}
+
+void TstE2ESettingsLock::heldLockIsPassedOver()
+{
+    QFETCH(QString, app);
+    QFETCH(QString, holder);
+    const QString file = SettingsStore::FilesOf(app).first();
+    const QString lock = file + QStringLiteral(".lock");
+
+    // The measure: the same steps with the lock free.
+    const Steps free = RunSteps(file);
+    CloseAll();
+    QVERIFY(free.linked && free.saved && !free.waited);
+    QVERIFY(contentsOf(file) != QByteArray("(missing)"));
+
+    std::unique_ptr<FlockHolder> flock;
+    QLockFile live(lock);
+    if (holder == QLatin1String("flock")) {
+        if (QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty())
+            QSKIP("flock(1) is not installed");
+        flock = std::make_unique<FlockHolder>(lock);
+        QVERIFY(flock->IsHolding());
+    } else {
+        // Named by this process, which lives.
+        QVERIFY(live.tryLock(0));
+    }
+    const QByteArray before = contentsOf(file);
+
+    s_warnings.clear();
+    s_previous = qInstallMessageHandler(collect);
+    const Steps held = RunSteps(file);
+    qInstallMessageHandler(s_previous);
+    flock.reset();
+    live.unlock();
+
+    QVERIFY2(!held.waited, "a step waited on the lock until the test removed it");
+    QVERIFY(held.linked);
+    QVERIFY(held.saved);
+    // The lock's wait of about a second, with a margin for a loaded
+    // machine; the toolkit's wait is 30 s or for ever.
+    const auto within = [](qint64 heldMs, qint64 freeMs) { return heldMs < 2 * freeMs + 2000; };
+    const QString times = QStringLiteral("start-up %1 ms (free %2 ms), save %3 ms (free %4 ms)")
+                              .arg(held.startMs).arg(free.startMs).arg(held.saveMs).arg(free.saveMs);
+    qInfo("%s", qPrintable(times));
+    QVERIFY2(within(held.startMs, free.startMs) && within(held.saveMs, free.saveMs), qPrintable(times));
+    QCOMPARE(s_warnings.filter(lock).size(), 1);
+    QCOMPARE(held.locked, before);
 }
 
 QTEST_MAIN(TstE2ESettingsLock)

@@ -1,12 +1,15 @@
 #pragma once
 
-// Real-disk conditions for file tests, without root: a file-size limit,
-// which a writer meets as a full disk or an exhausted quota, paths that
-// exist but are no regular files, and rescues for a step that would wait on
-// such a path for ever.
+// Real-disk conditions for file tests: a file-size limit, which a writer
+// meets as a full disk or an exhausted quota, paths that exist but are no
+// regular files, a lock held by a live process, a folder that this thread may
+// not write even as root, and rescues for a step that would wait on such a
+// path for ever.
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QtTest>
 
@@ -16,9 +19,11 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -77,10 +82,81 @@ inline QString MakeNonRegular(const QString &kind, const QString &dir, const QSt
     return QStringLiteral("/dev/null");
 }
 
-// For a step that may wait for ever on a lock file that is a folder, a link
-// or a FIFO (the toolkit's QLockFile, which retries until it can create the
-// file): if the step is still running after giveUpMs, the path is removed,
-// so that the lock is taken and the step ends and can fail. Rescued() tells
+// A live process (flock(1)) that holds path with flock, made as an empty
+// file if it is missing, until End() or the holder's destruction.
+class FlockHolder
+{
+public:
+    explicit FlockHolder(const QString &path)
+    {
+        const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+        if (flock.isEmpty())
+            return;
+        // -o: the command does not inherit the lock, which ends with flock.
+        m_process.start(flock, { QStringLiteral("-o"), path, QStringLiteral("sh"), QStringLiteral("-c"),
+                                 QStringLiteral("echo held; exec cat") });
+        m_holding = m_process.waitForStarted(10000) && m_process.waitForReadyRead(10000)
+            && m_process.readAll().startsWith("held");
+    }
+    ~FlockHolder() { End(); }
+    FlockHolder(const FlockHolder &) = delete;
+    FlockHolder &operator=(const FlockHolder &) = delete;
+
+    bool IsHolding() const { return m_holding; }
+    // The command ends at the end of its input, and flock with it.
+    void End()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    bool m_holding = false;
+};
+
+// While it lives, the calling thread is subject to file permissions even
+// as root: its effective capabilities that override them are dropped, and
+// come back at the end. Threads that this thread starts meanwhile inherit
+// the lowered set; other threads keep theirs. IsActive() is false when they could not
+// be dropped.
+class NoPermissionOverride
+{
+public:
+    NoPermissionOverride()
+    {
+        if (::syscall(SYS_capget, &m_header, m_old) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = { m_old[0], m_old[1] };
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        m_active = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~NoPermissionOverride()
+    {
+        if (m_active)
+            ::syscall(SYS_capset, &m_header, m_old);
+    }
+    NoPermissionOverride(const NoPermissionOverride &) = delete;
+    NoPermissionOverride &operator=(const NoPermissionOverride &) = delete;
+
+    bool IsActive() const { return m_active; }
+
+private:
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_old[2] {};
+    bool m_active = false;
+};
+
+// For a step that may wait for ever on a lock file (the toolkit's
+// QLockFile, which retries until it can create the file: one that is a
+// folder, a link or a FIFO, or a lock that is held, or stale where it cannot
+// be removed): if the step is still running after giveUpMs, the path is
+// removed, so that the lock is taken and the step ends and can fail. Rescued() tells
 // whether that happened. The step ends the wait by destroying this object.
 class StuckLockRescue
 {
