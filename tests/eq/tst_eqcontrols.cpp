@@ -23,17 +23,17 @@ namespace {
 constexpr int kChannel = 2;
 constexpr int kBand = 17;
 
-EQBand &band()
+EQBand &band(int channel = kChannel)
 {
-    return g_CurGroup.output[kChannel].bands[kBand];
+    return g_CurGroup.output[channel].bands[kBand];
 }
 
 // The image with the one band of the control replaced by the current one:
 // equal to the current image when nothing else was written.
-bool onlyBandChanged(const GroupData &before)
+bool onlyBandChanged(const GroupData &before, int channel = kChannel)
 {
     GroupData expected = before;
-    expected.output[kChannel].bands[kBand] = band();
+    expected.output[channel].bands[kBand] = band(channel);
     return std::memcmp(&expected, &g_CurGroup, sizeof expected) == 0;
 }
 
@@ -184,38 +184,43 @@ void TstEQControls::sliderAndGainBoxFollowEachOther()
 
 void TstEQControls::bandBypass_data()
 {
+    QTest::addColumn<int>("channel");
     QTest::addColumn<int>("gain");
     QTest::addColumn<int>("kept");
     QTest::addColumn<QVector<int>>("gains");   // after each click
     QTest::addColumn<QVector<int>>("lit");
 
-    QTest::newRow("raised band") << 630 << 600 << QVector<int> { 600, 630, 600 } << QVector<int> { 0, 1, 0 };
-    QTest::newRow("flat, never bypassed") << 600 << 600 << QVector<int> { 600, 600 } << QVector<int> { 0, 0 };
-    QTest::newRow("flat with a kept cut") << 600 << 570 << QVector<int> { 570, 600 } << QVector<int> { 1, 0 };
+    QTest::newRow("raised band") << kChannel << 630 << 600 << QVector<int> { 600, 630, 600 } << QVector<int> { 0, 1, 0 };
+    QTest::newRow("flat, never bypassed") << kChannel << 600 << 600 << QVector<int> { 600, 600 } << QVector<int> { 0, 0 };
+    QTest::newRow("flat with a kept cut") << kChannel << 600 << 570 << QVector<int> { 570, 600 } << QVector<int> { 1, 0 };
+    QTest::newRow("first output") << 0 << 630 << 600 << QVector<int> { 600, 630 } << QVector<int> { 0, 1 };
+    QTest::newRow("last output") << OUTPUT_COUNT - 1 << 630 << 600 << QVector<int> { 600, 630 } << QVector<int> { 0, 1 };
 }
 
 void TstEQControls::bandBypass()
 {
+    QFETCH(int, channel);
     QFETCH(int, gain);
     QFETCH(int, kept);
     QFETCH(QVector<int>, gains);
     QFETCH(QVector<int>, lit);
 
-    band().gain = uint16_t(gain);
-    g_EQByPassGroup.output[kChannel].bands[kBand].gain = uint16_t(kept);
+    band(channel).gain = uint16_t(gain);
+    g_EQByPassGroup.output[channel].bands[kBand].gain = uint16_t(kept);
+    m_ctl->channel = channel;
     m_ctl->RefreshFromData();
     const GroupData before = g_CurGroup;
     QSignalSpy changed(m_ctl.get(), &OutEQControls::eqChanged);
     for (int i = 0; i < gains.size(); ++i) {
         ui()->QB_ByPass->click();
-        QCOMPARE(int(band().gain), gains[i]);
+        QCOMPARE(int(band(channel).gain), gains[i]);
         QCOMPARE(ui()->QB_ByPass->isSelected(), lit[i] != 0);
         QCOMPARE(ui()->QSlider_DB->value(), gains[i]);
         QCOMPARE(ui()->QSpin_EQDB->value(), gains[i]);
         QCOMPARE(changed.count(), i + 1);   // every click announces
     }
     QVERIFY(m_ctl->ByPassClicked());
-    QVERIFY(onlyBandChanged(before));
+    QVERIFY(onlyBandChanged(before, channel));
 }
 
 void TstEQControls::geqDisablesFrequencyAndQ()

@@ -58,6 +58,8 @@ private slots:
     void resetAndBypassReachLinkGroup();
     void geqSwitchResets();
 
+    void markersOfUnselectedItems_data();
+    void markersOfUnselectedItems();
     void pulseMarker();
     void pulseCycle();
     void splinePassesThroughPoints();
@@ -475,6 +477,47 @@ void TstEQGraph::geqSwitchResets()
     QCOMPARE(m()->BandGain(3), 650);
 }
 
+void TstEQGraph::markersOfUnselectedItems_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("band, nothing selected") << -1 << 17 << true;
+    QTest::newRow("band, selected") << 17 << 17 << false;
+    QTest::newRow("high-pass, a band selected") << 17 << HP << true;
+    QTest::newRow("high-pass, selected") << HP << HP << false;
+    QTest::newRow("low-pass, a band selected") << 17 << LP << true;
+    QTest::newRow("low-pass, selected") << LP << LP << false;
+}
+
+void TstEQGraph::markersOfUnselectedItems()
+{
+    QFETCH(int, selected);
+    QFETCH(int, item);
+    QFETCH(bool, drawn);
+    out(0).crossover.hpf_freq = 200;
+    out(0).crossover.lpf_freq = 5000;
+    g()->UpdateCurve(selected);
+    // The graph alone: the pulse marker, a child, stands in for the
+    // selected item's marker.
+    QImage img(g()->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    g()->render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+    const QColor disc("#535350");
+    const QRect r = m()->MarkerRect(item).toAlignedRect();
+    int discPixels = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            discPixels += qAbs(c.red() - disc.red()) < 4 && qAbs(c.green() - disc.green()) < 4
+                          && qAbs(c.blue() - disc.blue()) < 4;
+        }
+    if (drawn)
+        QVERIFY2(discPixels > 100, qPrintable(QString::number(discPixels)));
+    else
+        QCOMPARE(discPixels, 0);
+}
+
 void TstEQGraph::pulseMarker()
 {
     Circlewidget *pulse = g()->PulseMarker();
@@ -526,6 +569,16 @@ void TstEQGraph::pulseCycle()
     QVERIFY(c.IsAnimating());
     c.SetAnimating(false);
     QVERIFY(!c.IsAnimating());
+
+    // The disc's rim is smoothed: some pixels are partly covered.
+    QImage img(c.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    c.render(&img, QPoint(), QRegion(), QWidget::RenderFlags());
+    int partial = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            partial += qAlpha(img.pixel(x, y)) > 0 && qAlpha(img.pixel(x, y)) < 255;
+    QVERIFY2(partial > 20, qPrintable(QString::number(partial)));
 }
 
 void TstEQGraph::splinePassesThroughPoints()
@@ -569,6 +622,14 @@ void TstEQGraph::greyCurvesOfOtherOutputs()
     QVERIFY(found(img, 40, zero - 20, grey));
     QVERIFY(found(img, zero - 2, zero + 2, orange));
     QVERIFY(!found(img, zero - 2, zero + 2, grey));
+
+    // An edit of output 1 that told no one (a linked output) shows at the
+    // next paint.
+    out(1).bands[17].gain = 540;
+    img = render(g());
+    QVERIFY(!found(img, 40, zero - 20, grey));
+    QVERIFY(found(img, zero + 20, m()->PlotHeight() + 10, grey));
+    out(1).bands[17].gain = 660;
 
     // Selecting output 1 draws its curve in colour and output 0 in grey.
     g()->SetupGraph(kGeometry, 4, 1);

@@ -223,6 +223,7 @@ void TstEQEdit::bandDrag_data()
     const int x0 = column(1000);
     QTest::newRow("PEQ top edge") << false << 600 << 0 << 0 << 720 << 1000 << true;
     QTest::newRow("PEQ above the plot") << false << 600 << 0 << -40 << 720 << 1000 << true;
+    QTest::newRow("PEQ top edge at 12 dB still writes") << false << 720 << 0 << 0 << 720 << 1000 << true;
     QTest::newRow("PEQ bottom edge") << false << 600 << 0 << H << 480 << 1000 << true;
     QTest::newRow("PEQ below the plot") << false << 600 << 0 << 400 << 480 << 1000 << true;
     QTest::newRow("PEQ half way") << false << 720 << 0 << H / 2 << 600 << 1000 << true;

@@ -290,6 +290,7 @@ void TstNumSpin::typing_data()
     QTest::newRow("inch 272") << 6 << 0 << "272" << 958;
     QTest::newRow("inch beyond 20 ms") << 6 << 0 << "300" << 960;
     QTest::newRow("master 19 digits") << 8 << 30 << "1234567890123456789" << 66;
+    QTest::newRow("unknown kind reads 0") << 17 << 5 << "7" << 0;
 }
 
 void TstNumSpin::typing()
