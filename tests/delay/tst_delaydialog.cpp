@@ -11,10 +11,12 @@
 #include "deviceimage.h"
 #include "imageedit.h"
 #include "language.h"
+#include "msgpresenter.h"
 #include "resources.h"
 
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QWidgetAction>
@@ -119,13 +121,24 @@ void TstDelayDialog::rowsShowOneRawInThreeUnits_data()
     QTest::newRow("48") << 48 << "1.000" << "14" << "35";
     QTest::newRow("959") << 959 << "19.979" << "272" << "691";
     QTest::newRow("960") << 960 << "20.000" << "273" << "692";
+    // From the device or a file: the nearest bound is shown, the image keeps
+    // what it holds.
+    QTest::newRow("1000, above the range") << 1000 << "20.000" << "273" << "692";
 }
 
 void TstDelayDialog::rowsShowOneRawInThreeUnits()
 {
     QFETCH(int, raw);
     setDelays({ 0, 0, 0, 0, 0, 0, 0, raw });
+    int warnings = 0;
+    ScopedMsgPresenter presenter([&](QDialog &) {
+        ++warnings;
+        return int(QMessageBox::Yes);
+    });
     NewDelayDlg dialog;
+    QCOMPARE(ImageEdit::Output(7).delay, raw);
+    const int shown = qMin(raw, 960);
+    QCOMPARE(warnings != 0, raw != shown);
     Ui::SingleDelayForm *ui = rowUi(&dialog, 7);
     QCOMPARE(ui->QBtn_CH_DelayBTN->text(), QStringLiteral("CH8"));
     QFETCH(QString, ms);
@@ -135,8 +148,8 @@ void TstDelayDialog::rowsShowOneRawInThreeUnits()
     QCOMPARE(ui->QSpin_DelayINCH->text(), inch);
     QCOMPARE(ui->QSpin_DelayCM->text(), cm);
     for (NumSpin *box : { ui->QSpin_DelayMS, ui->QSpin_DelayINCH, ui->QSpin_DelayCM })
-        QCOMPARE(box->value(), raw);
-    QCOMPARE(ui->QSlider_Delay->value(), raw);
+        QCOMPARE(box->value(), shown);
+    QCOMPARE(ui->QSlider_Delay->value(), shown);
     QVERIFY(ui->QSlider_Delay->isVertical());
     // Rows side by side, outputs 7 and 8 below.
     QCOMPARE(dialog.Row(5)->pos(), QPoint(690, 70));

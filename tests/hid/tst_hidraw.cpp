@@ -174,9 +174,11 @@ private slots:
         }
     }
 
+    // All of it, however many reports wait.
     void openDropsInputFromBeforeIt()
     {
-        QVERIFY(m_bed->PutInput(Pattern(5)));
+        for (int seed = 5; seed < 8; ++seed)
+            QVERIFY(m_bed->PutInput(Pattern(seed)));
         QVERIFY(AutoConnectUSB());
         uint8_t rep[65];
         QCOMPARE(HidCurrentHandle()->ReadReport(rep, 200), HidIo::Timeout);

@@ -26,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <thread>
 #include <vector>
@@ -53,6 +54,43 @@ public slots:
         changes.append({ path, arrived, QThread::currentThread() == QCoreApplication::instance()->thread() });
     }
 };
+
+// SIGUSR1 counted in caught while one lives.
+struct CountedSignal {
+    static std::atomic<int> caught;
+    struct sigaction old {};
+    bool installed = false;
+
+    CountedSignal()
+    {
+        caught = 0;
+        struct sigaction action {};
+        action.sa_handler = [](int) { ++caught; };
+        sigemptyset(&action.sa_mask);
+        installed = sigaction(SIGUSR1, &action, &old) == 0;
+    }
+    ~CountedSignal()
+    {
+        if (installed)
+            sigaction(SIGUSR1, &old, nullptr);
+    }
+};
+std::atomic<int> CountedSignal::caught { 0 };
+
+// True while thread tid of this process is inside a poll() call.
+bool blockedInPoll(pid_t tid)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/syscall").arg(tid));
+    if (tid == 0 || !f.open(QIODevice::ReadOnly))
+        return false;
+    bool number = false;
+    const long call = f.readLine().split(' ').value(0).toLong(&number);
+#ifdef SYS_poll
+    if (number && call == SYS_poll)
+        return true;
+#endif
+    return number && call == SYS_ppoll;
+}
 
 class TstHidTransport : public QObject
 {
@@ -519,7 +557,45 @@ private slots:
 
     // A signal that lands in a wait (a debugger, a profiler, the desktop's
     // own) breaks it off with EINTR; the wait goes on, or the link would
-    // end as if the device had failed.
+    // end as if the device had failed. Here the wait for the device's open
+    // message: each signal is sent once the opener is blocked in it.
+    void signalDuringTheOpenIsNoFailure()
+    {
+        CountedSignal counted;
+        QVERIFY(counted.installed);
+        ScriptedDevice device([](const QByteArray &, int) { return ScriptedDevice::Reply(); });
+        device.HoldOpen();
+        QVERIFY(device.Start(m_bus.path()));
+        std::atomic<pid_t> tid { 0 };
+        std::atomic<bool> done { false };
+        HidHandle opened;
+        QString error;
+        std::thread opener([&] {
+            tid = pid_t(syscall(SYS_gettid));
+            opened = HidOpenExclusive(device.Path(), &error);
+            done = true;
+        });
+        const bool accepted = device.WaitAccepted(5000);
+        // The open gives up by itself within its handshake time, so these
+        // waits end.
+        for (int i = 0; accepted && i < 3 && !done; ++i) {
+            while (!done && !blockedInPoll(tid))
+                std::this_thread::yield();
+            const int before = CountedSignal::caught;
+            pthread_kill(opener.native_handle(), SIGUSR1);
+            while (!done && CountedSignal::caught == before)
+                std::this_thread::yield();
+        }
+        if (accepted)
+            device.SendOpen();
+        else
+            device.Stop();
+        opener.join();
+        QVERIFY(accepted);
+        QVERIFY2(opened, qPrintable(error));
+        QCOMPARE(CountedSignal::caught.load(), 3);
+    }
+
     void signalDuringAReadIsNoTransportError_data()
     {
         QTest::addColumn<SimFault>("fault");
@@ -536,13 +612,8 @@ private slots:
         QFETCH(int, latencyMs);
         QFETCH(int, limitMs);
         QFETCH(HidIo, expected);
-        static std::atomic<int> caught { 0 };
-        caught = 0;
-        struct sigaction action {}, old {};
-        action.sa_handler = [](int) { ++caught; };
-        sigemptyset(&action.sa_mask);
-        QVERIFY(sigaction(SIGUSR1, &action, &old) == 0);
-        const auto restore = qScopeGuard([&] { sigaction(SIGUSR1, &old, nullptr); });
+        CountedSignal counted;
+        QVERIFY(counted.installed);
         SimDevice *dev = addDevice(QStringLiteral("a"), 0x0483, 0x5750, 0x0200, fault);
         dev->SetLatency(latencyMs);
         QVERIFY(AutoConnectUSB());
@@ -560,7 +631,7 @@ private slots:
             QThread::msleep(20);
         }
         reader.join();
-        QVERIFY(caught > 1);
+        QVERIFY(CountedSignal::caught > 1);
         QCOMPARE(HidIo(result.load()), expected);
     }
 

@@ -65,6 +65,7 @@ private slots:
     void mixSlots();
     void rowsPerSource_data();
     void rowsPerSource();
+    void rowUsableAgainLooksAsBefore();
     void unknownSourceKeepsRows();
     void levelAboveRangeShownClamped();
     void sliderAndSpinWriteSelectedOutputOnly();
@@ -163,6 +164,25 @@ void TstMixer::rowsPerSource()
     MixControl *off = dlg.Row(usable.contains(0) ? 9 : 0);
     QTest::mouseClick(off->LevelSlider(), Qt::LeftButton, {}, QPoint(300, 13));
     QCOMPARE(ScanUntilIdle(), QStringList{});
+}
+
+// The slider's groove and handle go back to their usable pictures.
+void TstMixer::rowUsableAgainLooksAsBefore()
+{
+    setSource(1);
+    setLevels(0, { { MixControl::MixSlot(0), 50 } });
+    MixInputDlg dlg;
+    dlg.InitMixData();
+    PixmapSlider *slider = dlg.Row(0)->LevelSlider();
+    const QImage usable = slider->grab().toImage();
+    setSource(2);
+    dlg.UpdateRowsEnabled();
+    QVERIFY(!dlg.Row(0)->IsUsable());
+    QVERIFY(slider->grab().toImage() != usable);
+    setSource(1);
+    dlg.UpdateRowsEnabled();
+    QVERIFY(dlg.Row(0)->IsUsable());
+    QCOMPARE(slider->grab().toImage(), usable);
 }
 
 void TstMixer::unknownSourceKeepsRows()

@@ -1422,24 +1422,28 @@ void TstWindow::returnAndEscapeOnlyInOwnWindows()
 
 void TstWindow::wheelTakesTheVerticalDelta_data()
 {
+    QTest::addColumn<bool>("slider");
     QTest::addColumn<QPoint>("delta");
     QTest::addColumn<int>("step");
-    QTest::newRow("up") << QPoint(0, 120) << 1;
-    QTest::newRow("down") << QPoint(0, -120) << -1;
+    QTest::newRow("up") << false << QPoint(0, 120) << 1;
+    QTest::newRow("down") << false << QPoint(0, -120) << -1;
     // A touchpad's or a fine wheel's smallest turn is a step all the same.
-    QTest::newRow("smallest up") << QPoint(0, 1) << 1;
-    QTest::newRow("smallest down") << QPoint(0, -1) << -1;
-    QTest::newRow("horizontal") << QPoint(120, 0) << 0;
-    QTest::newRow("no delta") << QPoint(0, 0) << 0;
+    QTest::newRow("smallest up") << false << QPoint(0, 1) << 1;
+    QTest::newRow("smallest down") << false << QPoint(0, -1) << -1;
+    QTest::newRow("horizontal") << false << QPoint(120, 0) << 0;
+    QTest::newRow("no delta") << false << QPoint(0, 0) << 0;
+    QTest::newRow("slider, up") << true << QPoint(0, 120) << 1;
+    QTest::newRow("slider, down") << true << QPoint(0, -120) << -1;
 }
 
 void TstWindow::wheelTakesTheVerticalDelta()
 {
+    QFETCH(bool, slider);
     QFETCH(QPoint, delta);
     QFETCH(int, step);
-    NumSpin *spin = GainSpin();
-    spin->setFocus();
-    QTRY_VERIFY(spin->hasFocus());
+    QWidget *field = slider ? static_cast<QWidget *>(GainSlider()) : GainSpin();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
     const int before = ImageEdit::MasterVolume();
     // Over another widget: a focused field takes the wheel wherever it is,
     // and the widget under the pointer never sees a wheel that stepped it.
