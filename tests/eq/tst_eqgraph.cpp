@@ -62,6 +62,7 @@ private slots:
     void markersOfUnselectedItems();
     void pulseMarker();
     void pulseCycle();
+    void pulseIsDrawnOnItsCentre();
     void splinePassesThroughPoints();
     void greyCurvesOfOtherOutputs();
     void cachesSpareHoverAndPulse();
@@ -579,6 +580,27 @@ void TstEQGraph::pulseCycle()
         for (int x = 0; x < img.width(); ++x)
             partial += qAlpha(img.pixel(x, y)) > 0 && qAlpha(img.pixel(x, y)) < 255;
     QVERIFY2(partial > 20, qPrintable(QString::number(partial)));
+}
+
+void TstEQGraph::pulseIsDrawnOnItsCentre()
+{
+    // The widget is placed centred on the marker: ring and disc must be
+    // drawn about its centre, or they sit beside the marker they mark.
+    Circlewidget c;
+    c.setGeometry(0, 0, 41, 41);
+    c.SetRingColor(Qt::red);
+    for (int frame = 0; frame < 8; ++frame)
+        c.nextAnimationFrame();   // a ring wider than the disc
+    const QImage img = render(&c);
+    QRect drawn;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qRed(img.pixel(x, y)) - qGreen(img.pixel(x, y)) > 60)
+                drawn |= QRect(x, y, 1, 1);
+    QVERIFY(!drawn.isEmpty());
+    // The shapes are round about the centre: the same margins across as down.
+    QCOMPARE(drawn.left(), drawn.top());
+    QCOMPARE(drawn.right(), drawn.bottom());
 }
 
 void TstEQGraph::splinePassesThroughPoints()

@@ -126,6 +126,7 @@ private slots:
     void leftRightLinkLocksAndUnlinks();
     void speakerTypeResetReachesEveryPanel();
     void delayDialogTakesTheKeysAndTheWheel();
+    void graphDragReachesTheLinkGroupAndTheBandControl_data();
     void graphDragReachesTheLinkGroupAndTheBandControl();
     void windowDragsByItsTopStrip_data();
     void windowDragsByItsTopStrip();
@@ -804,32 +805,43 @@ NumSpin *bandSpin(NVQ370 *w, int band, const char *name)
 }
 } // namespace
 
+void TstWindow::graphDragReachesTheLinkGroupAndTheBandControl_data()
+{
+    QTest::addColumn<int>("dragged");
+    QTest::addColumn<int>("typed");
+    QTest::newRow("middle bands") << 5 << 9;
+    QTest::newRow("first band") << 0 << 0;
+}
+
 void TstWindow::graphDragReachesTheLinkGroupAndTheBandControl()
 {
+    QFETCH(int, dragged);
+    QFETCH(int, typed);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     g_EQLinkGroup[1] = 0;
-    dragMarker(m_window->Form()->QOutputEQ_Map, 5, -40);
-    const EQBand band = ImageEdit::Output(0).bands[5];
+    dragMarker(m_window->Form()->QOutputEQ_Map, dragged, -40);
+    const EQBand band = ImageEdit::Output(0).bands[dragged];
     QVERIFY(band.gain > 600);
-    const EQBand linked = ImageEdit::Output(1).bands[5];
+    const EQBand linked = ImageEdit::Output(1).bands[dragged];
     QCOMPARE(int(linked.gain), int(band.gain));
     QCOMPARE(int(linked.freq), int(band.freq));
     QCOMPARE(int(linked.bw), int(band.bw));
-    QCOMPARE(int(ImageEdit::Output(2).bands[5].gain), 600);
+    QCOMPARE(int(ImageEdit::Output(2).bands[dragged].gain), 600);
     // The band's control shows it and takes the focus; the band is current.
-    QCOMPARE(bandSpin(m_window, 5, "QSpin_EQDB")->lastRaw(), int(band.gain));
-    QTRY_VERIFY(bandSpin(m_window, 5, "QSpin_EQDB")->hasFocus());
-    QCOMPARE(g_CurEQBand, 5);
+    QCOMPARE(bandSpin(m_window, dragged, "QSpin_EQDB")->lastRaw(), int(band.gain));
+    QTRY_VERIFY(bandSpin(m_window, dragged, "QSpin_EQDB")->hasFocus());
+    QCOMPARE(g_CurEQBand, dragged);
     QVERIFY(m_window->Form()->QBtn_EQ_Bypass->isSelected());
 
     // An edit in a band control reaches the link group as well.
-    NumSpin *gain9 = bandSpin(m_window, 9, "QSpin_EQDB");
-    gain9->setFocus();
-    QTRY_VERIFY(gain9->hasFocus());
-    QTest::keyClick(gain9, Qt::Key_Up);
-    QVERIFY(ImageEdit::Output(0).bands[9].gain != 600);
-    QCOMPARE(int(ImageEdit::Output(1).bands[9].gain), int(ImageEdit::Output(0).bands[9].gain));
-    QCOMPARE(g_CurEQBand, 9);
+    NumSpin *gain = bandSpin(m_window, typed, "QSpin_EQDB");
+    gain->setFocus();
+    QTRY_VERIFY(gain->hasFocus());
+    const int before = ImageEdit::Output(0).bands[typed].gain;
+    QTest::keyClick(gain, Qt::Key_Up);
+    QVERIFY(ImageEdit::Output(0).bands[typed].gain != before);
+    QCOMPARE(int(ImageEdit::Output(1).bands[typed].gain), int(ImageEdit::Output(0).bands[typed].gain));
+    QCOMPARE(g_CurEQBand, typed);
 }
 
 void TstWindow::windowDragsByItsTopStrip_data()
