@@ -5,7 +5,7 @@
 // conversions behind them take their bounds, code lists and 0 dB points
 // from here, and a preset file is checked against the same rules before
 // anything of it is stored: a value that a file changes must be one that a
-// screen could set. The factory defaults (deviceimage.cpp) and the flat gain
+// screen could set (one exception below). The factory defaults (deviceimage.cpp) and the flat gain
 // that the main window and the image edits write when bypassing bands keep
 // their own 600 and 60: they are values, not bounds. The firmware chunk
 // sizes are in firmwarestate.h.
@@ -16,7 +16,9 @@
 // current settings and system blocks hold was read from the device or set
 // by a screen, and a complete file is judged only after the six machine
 // presets have been read from the device: a field that passes unjudged
-// holds a value that the device holds or a screen could set.
+// holds a value that the device holds or a screen could set. The exception:
+// a machine-preset output that the file leaves all zero (a slot never
+// stored, as far as the file says) is not judged and loads whole.
 //
 // Fields that no screen edits (the input block, the carried bytes, output
 // item 36, the phase items, the noise gate) have no rule and are kept as

@@ -154,7 +154,6 @@ void PresetFileBtn::SetDeviceActionsEnabled(bool enabled)
         mMoreAllPresetPaths.clear();
         mDownloading = false;
         // The image keeps the records read so far: they are the device's.
-        mLoadAllReading = false;
         mPendingLoad = {};
     }
 }
@@ -270,7 +269,7 @@ void PresetFileBtn::ShowSaveError(const QString &first, const QString &error)
 
 PresetFileBtn::Unfinished PresetFileBtn::UnfinishedWork() const
 {
-    if (mLoadAllReading)
+    if (LoadAllReading())
         return Unfinished::LoadAllRead;
     if (mReadingAllPresets)
         return Unfinished::SaveAllRead;
@@ -364,11 +363,10 @@ void PresetFileBtn::OnOpenAllPreset()
         CommitAllPresetFile(path, pending);
         return;
     }
-    // A load chosen while another waits replaces it.
+    // A load chosen while another waits replaces it, served by the same read.
+    RequestAllPresetsRead();
     mPendingLoad = pending;
     mPendingLoadPath = path;
-    RequestAllPresetsRead();
-    mLoadAllReading = true;
 }
 
 void PresetFileBtn::CommitAllPresetFile(const QString &path, const PendingPresetFile &pending)
@@ -392,7 +390,7 @@ void PresetFileBtn::CommitAllPresetFile(const QString &path, const PendingPreset
 
 void PresetFileBtn::RequestAllPresetsRead()
 {
-    if (!mReadingAllPresets && !mLoadAllReading)
+    if (!mReadingAllPresets && !LoadAllReading())
         g_ReqReadAllPresets.store(1);
 }
 
@@ -445,9 +443,8 @@ void PresetFileBtn::AllPresetsRead()
 {
     // The saves first: they write what the device held, not the file.
     SaveAllPresetFile();
-    if (!mLoadAllReading)
+    if (!LoadAllReading())
         return;
-    mLoadAllReading = false;
     const PendingPresetFile pending = std::exchange(mPendingLoad, {});
     CommitAllPresetFile(mPendingLoadPath, pending);
 }

@@ -40,7 +40,7 @@ public:
     // A complete save is waiting for the machine presets.
     bool AllPresetsReading() const { return mReadingAllPresets; }
     // A complete load is waiting for the machine presets.
-    bool LoadAllReading() const { return mLoadAllReading; }
+    bool LoadAllReading() const { return !mPendingLoad.document.isEmpty(); }
 
     // What of the button's work a lost link cuts short.
     enum class Unfinished {
@@ -127,8 +127,7 @@ private:
     bool mReadingAllPresets = false;
     // A loaded file's download is requested or running.
     bool mDownloading = false;
-    // The complete file that waits for the read, and its path.
-    bool mLoadAllReading = false;
+    // The complete file that waits for the read (none: empty), and its path.
     PendingPresetFile mPendingLoad;
     QString mPendingLoadPath;
 };

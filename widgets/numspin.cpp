@@ -281,10 +281,10 @@ int NumSpin::rawForText(const QString &text) const
     if (isSpecialText(text))
         return minimum();
     // An empty box read as 0 would be 0 dB on a volume box: the loudest.
-    if (!readsNumber(text))
+    bool ok = false;
+    const double x = TextToDouble(text, &ok);
+    if (!ok)
         return value();
-
-    const double x = TextToDouble(text);
     const double step = m_step != 0 ? m_step : 1.0;
     const double off = m_offset;
     double r = 0;
