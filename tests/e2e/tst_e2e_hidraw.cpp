@@ -196,25 +196,23 @@ void TstE2EHidraw::writeTheKernelKeepsEndsTheLinkInTime()
     QVERIFY(OpenWindowLinked());
 
     // The link's limit short (5 s in the program); the next write, a meter
-    // poll, stays in the kernel a second longer.
+    // poll, stays in the kernel three seconds longer, so that a give-up made
+    // late by a busy machine still tells itself from the kernel's release.
     Timings timings = CurrentTimings();
     timings.readLimitMs = timings.cycleLimitMs = 1500;
     SetTimings(timings);
     gaps = std::make_unique<UiGapMeter>();
-    m_bed->HoldNextWrite(timings.cycleLimitMs + 1000);
+    constexpr int kHeldLongerMs = 3000;
+    m_bed->HoldNextWrite(timings.cycleLimitMs + kHeldLongerMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->HeldWrites(), 1, 3000);
     if (disconnect) {
         // The unlink stops the link thread while the write is in the kernel.
         m_window->Form()->QBtn_LinkUSB->click();
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 7000);
-        // The cycle's limit, not the kernel's hold. A sanitized build on a
-        // busy machine may be late, but still ahead of the kernel.
-#ifdef VX9_SANITIZED
-        const qint64 latestMs = timings.cycleLimitMs + 990;
-#else
-        const qint64 latestMs = timings.cycleLimitMs + 500;
-#endif
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.shown.isEmpty(), 9000);
+        // The cycle's limit, not the kernel's hold: a busy machine may make
+        // it late (2174 ms seen beside a build), but not by the hold.
+        const qint64 latestMs = timings.cycleLimitMs + kHeldLongerMs - 500;
         QVERIFY2(shownAfterMs >= timings.cycleLimitMs - 100 && shownAfterMs <= latestMs,
                  qPrintable(QString::number(shownAfterMs)));
     }
