@@ -2,6 +2,7 @@
 
 #include "globals.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +11,14 @@
 #include <QMutex>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +185,47 @@ struct timespec timeOfMsecs(qint64 msecs)
     return time;
 }
 
+// A lock whose maker was stopped before it wrote its content: empty, and
+// held by no one with flock, which the toolkit's lock takes as soon as it
+// has made the file. The toolkit would take it as held until it is 30 s
+// old; it is removed, as the toolkit removes a stale lock, once it is older
+// than a maker takes between the two steps.
+bool removeEmptyLock(const QString &lockPath)
+{
+    constexpr qint64 kMakingMs = 200;
+    QLockFile remover(lockPath + QStringLiteral(".rmlock"));
+    if (!remover.tryLock(0))
+        return false;
+    const QByteArray name = QFile::encodeName(lockPath);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st;
+    struct timespec now;
+    const bool empty = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0
+        && ::clock_gettime(CLOCK_REALTIME, &now) == 0 && msecsOf(now) - msecsOf(st.st_mtim) >= kMakingMs;
+    const bool removed = empty && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// Takes the lock within kLockWaitMs, as the toolkit's lock does, and
+// removes an empty one left by a maker that was stopped.
+bool takeLock(QLockFile &lock, const QString &lockPath)
+{
+    QDeadlineTimer deadline(SettingsStore::kLockWaitMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+        if (removeEmptyLock(lockPath))
+            continue;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
 // Removes what a write stopped before its end left beside the file: the
 // copy, and what the toolkit's store made beside it (its lock, the lock's
 // ".rmlock", its own temporary file), all named after the copy. Only a
@@ -226,7 +271,7 @@ bool writeLocked(const QString &file, const std::function<void(QSettings &)> &ch
     }
     const QString lockPath = file + QStringLiteral(".lock");
     QLockFile lock(lockPath);
-    if (!lock.tryLock(SettingsStore::kLockWaitMs)) {
+    if (!takeLock(lock, lockPath)) {
         if (lock.error() == QLockFile::LockFailedError) {
             reportNotWritten(lockPath, file, QStringLiteral("settings lock file %1 could not be taken within %2 ms")
                                                  .arg(native(lockPath)).arg(SettingsStore::kLockWaitMs));
