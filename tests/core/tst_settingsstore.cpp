@@ -626,10 +626,14 @@ void TstSettingsStore::changeIsReadBack()
     QFETCH(bool, tmpfs);
     const QString file = SettingsStore::FilesOf(g_AppUSB).first();
     std::unique_ptr<TmpfsMount> mount;
+    std::unique_ptr<TempDirAs> tmp;
     if (tmpfs) {
-        mount = std::make_unique<TmpfsMount>(QFileInfo(file).absolutePath(), 1 << 20);
+        // The temporary folder too, where a writer may make its copy.
+        mount = std::make_unique<TmpfsMount>(m_config, 1 << 20);
         if (!mount->IsMounted())
             QSKIP(qPrintable(mount->Reason()));
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()) && QDir().mkpath(m_config + QStringLiteral("/tmp")));
+        tmp = std::make_unique<TempDirAs>(QFile::encodeName(m_config + QStringLiteral("/tmp")));
     }
     const QString values[2] = { QStringLiteral("/dev/hidraw1"), QStringLiteral("/dev/hidraw2") };
     constexpr int kChanges = 400;
