@@ -329,8 +329,10 @@ void TstSettingsStore::heldLockPassesOverTheWrite_data()
     QTest::newRow("stale, folder not writable") << QStringLiteral("stale");
 }
 
-// The toolkit's write would wait: for as long as the flock is held, until
-// the live lock is 30 s old, or for ever in the folder it cannot write.
+// The toolkit's write would wait: for as long as the flock is held, for as
+// long as the live lock's holder lives (it holds the file with flock too,
+// so not even a lock 30 s old is removed), or for ever in the folder it
+// cannot write.
 void TstSettingsStore::heldLockPassesOverTheWrite()
 {
     QFETCH(QString, holder);
@@ -513,6 +515,8 @@ void TstSettingsStore::failedWriteSaysWhy_data()
     row("lock in an immutable folder", "lock", { QStringLiteral("could not be made"),
                                                  QStringLiteral("Operation not permitted"),
                                                  QStringLiteral("is immutable") });
+    row("lock on a full file system", "lock", { QStringLiteral("could not be made"),
+                                                QStringLiteral("No space left on device") });
     row("copy above the file-size limit", "file", { QStringLiteral("could not be written"),
                                                     QStringLiteral("File too large") });
 }
@@ -534,15 +538,21 @@ void TstSettingsStore::failedWriteSaysWhy()
                                 QStringLiteral("could not be removed"), QStringLiteral("Operation not permitted"),
                                 QStringLiteral("is immutable"), QStringLiteral("Permission denied"),
                                 QStringLiteral("Not a directory"), QStringLiteral("File too large"),
+                                QStringLiteral("No space left on device"),
                                 QStringLiteral("no reason") };
     SettingsStore(g_AppUSB).setValue(g_KeyName, QString(2048, QLatin1Char('n')));
-    const auto noOverride = [](const QString &dir) {
+    // Whether this thread, its permission override dropped, cannot write
+    // the folder once it is made read-only.
+    const auto readOnly = [](const QString &dir) {
         const NoPermissionOverride probe;
-        return probe.IsActive() && !QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+        return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner) && probe.IsActive()
+            && !QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
     };
-    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    const char *const overridden = "this thread can write a folder that its owner may not write (the permission "
+                                   "override of root could not be dropped)";
     bool dropOverride = false;
     std::unique_ptr<FileSizeLimit> limit;
+    std::unique_ptr<TmpfsMount> full;
     if (cause.startsWith(QLatin1String("junk"))) {
         QFile junk(file);
         QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -561,21 +571,22 @@ void TstSettingsStore::failedWriteSaysWhy()
         QVERIFY(in.open(QIODevice::WriteOnly));
     } else if (cause == QLatin1String("folder in a folder not writable")) {
         QVERIFY(QDir(org).removeRecursively());
-        QVERIFY(QFile::setPermissions(m_config, readOnly));
-        if (!noOverride(m_config))
-            QSKIP("this thread can write a folder that its owner may not write (the permission override of root "
-                  "could not be dropped)");
+        if (!readOnly(m_config))
+            QSKIP(overridden);
         dropOverride = true;
     } else if (cause == QLatin1String("lock in a folder not writable")) {
-        QVERIFY(QFile::setPermissions(org, readOnly));
-        if (!noOverride(org))
-            QSKIP("this thread can write a folder that its owner may not write (the permission override of root "
-                  "could not be dropped)");
+        if (!readOnly(org))
+            QSKIP(overridden);
         dropOverride = true;
     } else if (cause == QLatin1String("lock in an immutable folder")) {
         const QString why = SetImmutable(org, true);
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
+    } else if (cause == QLatin1String("lock on a full file system")) {
+        full = std::make_unique<TmpfsMount>(org, 64 * 1024, 16);
+        if (!full->IsMounted())
+            QSKIP(qPrintable(full->Reason()));
+        QVERIFY(full->Fill());
     } else {
         limit = std::make_unique<FileSizeLimit>(1024);
         QVERIFY(limit->IsActive());
@@ -602,6 +613,7 @@ void TstSettingsStore::failedWriteSaysWhy()
     QCOMPARE(status, QSettings::AccessError);
     QCOMPARE(s_warnings.size(), 1);
     const QString line = s_warnings.first();
+    qInfo("%s", qPrintable(line));
     QVERIFY2(line.contains(QStringLiteral("this change to %1 is not written").arg(file)), qPrintable(line));
     const QString about = names == QLatin1String("lock") ? lock : names == QLatin1String("folder") ? org : file;
     QVERIFY2(line.contains(about + QLatin1Char(' ')), qPrintable(line));
