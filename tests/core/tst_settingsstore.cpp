@@ -121,6 +121,7 @@ private slots:
     void failedWriteSaysWhy();
     void changeIsReadBack_data();
     void changeIsReadBack();
+    void linkedFileStaysALink();
     void killedWriterLeavesOldOrNew();
 
 private:
@@ -662,6 +663,26 @@ void TstSettingsStore::changeIsReadBack()
     QCOMPARE(stale, 0);
     QCOMPARE(staleInStore, 0);
     QCOMPARE(QSettings(file, QSettings::IniFormat).value(g_KeyPath).toString(), values[(kChanges - 1) % 2]);
+}
+
+// A settings file kept elsewhere (as a dotfile manager links it): the
+// change goes where the link points, and the link stays.
+void TstSettingsStore::linkedFileStaysALink()
+{
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    const QString kept = m_config + QStringLiteral("/kept/USB.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    QSettings(kept, QSettings::IniFormat).setValue(g_KeyName, QStringLiteral("kept"));
+    QVERIFY(QFile::link(kept, file));
+    SettingsStore store(g_AppUSB);
+    store.setValue(g_KeyPath, QStringLiteral("/dev/hidraw1"));
+    QCOMPARE(store.status(), QSettings::NoError);
+    QCOMPARE(QFileInfo(file).symLinkTarget(), kept);
+    QSettings read(kept, QSettings::IniFormat);
+    QCOMPARE(read.value(g_KeyPath).toString(), QStringLiteral("/dev/hidraw1"));
+    QCOMPARE(read.value(g_KeyName).toString(), QStringLiteral("kept"));
+    QCOMPARE(entriesOf(QFileInfo(kept).absolutePath()), QStringList(QStringLiteral("USB.conf")));
+    QCOMPARE(entriesOf(QFileInfo(file).absolutePath()), QStringList(QStringLiteral("USB.conf")));
 }
 
 // Children that write without end, killed with -9 at a random point: the
