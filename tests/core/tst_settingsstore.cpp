@@ -713,6 +713,7 @@ void TstSettingsStore::killedWriterLeavesOldOrNew()
     constexpr int kKills = 200;
     int leftBeside = 0;
     int leftCopy = 0;
+    int leftLock = 0;
     int leftEmptyLock = 0;
     int found[2] = {};
     s_warnings.clear();
@@ -734,7 +735,10 @@ void TstSettingsStore::killedWriterLeavesOldOrNew()
         const QStringList left = entriesOf(org);
         leftBeside += left != QStringList(QStringLiteral("USB.conf"));
         leftCopy += !left.filter(QStringLiteral(".writing")).isEmpty();
-        leftEmptyLock += left.contains(QStringLiteral("USB.conf.lock")) && QFileInfo(file + QStringLiteral(".lock")).size() == 0;
+        if (left.contains(QStringLiteral("USB.conf.lock"))) {
+            ++leftLock;
+            leftEmptyLock += QFileInfo(file + QStringLiteral(".lock")).size() == 0;
+        }
 
         SettingsStore next(g_AppUSB);
         next.setValue(g_KeyPath, values[kill % 2]);
@@ -744,8 +748,8 @@ void TstSettingsStore::killedWriterLeavesOldOrNew()
     }
     qInstallMessageHandler(old);
     qInfo("%d kills (seed %u): file old or new each time (%d short, %d long); %d left something beside it (%d a "
-          "copy, %d an empty lock), removed by the next write",
-          kKills, seed, found[0], found[1], leftBeside, leftCopy, leftEmptyLock);
+          "copy, %d the lock, %d of them empty), removed by the next write",
+          kKills, seed, found[0], found[1], leftBeside, leftCopy, leftLock, leftEmptyLock);
     QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
 }
 
