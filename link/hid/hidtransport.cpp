@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QPointer>
 
 #include <cstring>
@@ -212,10 +213,16 @@ void SavePath()
 void RemoveSavedPath()
 {
     SettingsStore settings(g_AppUSB);
-    if (!settings.value(g_KeyPath).toString().isEmpty()) {
-        settings.remove(g_KeyPath);
-        settings.sync();
-    }
+    const QString stored = settings.value(g_KeyPath).toString();
+    if (stored.isEmpty())
+        return;
+    settings.remove(g_KeyPath);
+    settings.sync();
+    // The store has said why; what it costs is that no instance opens the
+    // device while its path stays stored.
+    if (settings.value(g_KeyPath).toString() == stored)
+        qWarning("device path %s stored in %s could not be removed; that device is not opened while it stays there",
+                 qPrintable(stored), qPrintable(QDir::toNativeSeparators(SettingsStore::FilesOf(g_AppUSB).first())));
 }
 
 void ClearUSBSettings()

@@ -2,7 +2,10 @@
 // regular file: defaults, nothing written, no open of the file, one line on
 // stderr naming it. A lock that cannot be taken: the store reads on, the
 // write is passed over after the lock's wait, and the next store writes.
-// Settings live under the test's own XDG_CONFIG_HOME.
+// A change lands whatever the temporary folder is, is read back as made,
+// and a writer killed at any point leaves the old file or the new one; a
+// write that fails says why, once. Settings live under the test's own
+// XDG_CONFIG_HOME.
 
 #include "fileconditions.h"
 
@@ -12,8 +15,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -40,6 +47,57 @@ QString kindOf(const QString &path)
     return QStringLiteral("file");
 }
 
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// TMPDIR as given while it lives, then as it was.
+class TempDirAs
+{
+public:
+    explicit TempDirAs(const QByteArray &path)
+        : m_old(qgetenv("TMPDIR"))
+        , m_had(qEnvironmentVariableIsSet("TMPDIR"))
+    {
+        qputenv("TMPDIR", path);
+    }
+    ~TempDirAs()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+
+private:
+    const QByteArray m_old;
+    const bool m_had;
+};
+
+// The child of the kill test: the application's stores write the two
+// values in turn, each change from a store of its own, as the program makes
+// them, until the child is killed.
+const char *const kWriterEnv = "VX9_SETTINGS_WRITER";
+const char *const kOneEnv = "VX9_SETTINGS_ONE";
+const char *const kOtherEnv = "VX9_SETTINGS_OTHER";
+
+int runWriter()
+{
+    const QString app = qEnvironmentVariable(kWriterEnv);
+    const QString values[2] = { qEnvironmentVariable(kOneEnv), qEnvironmentVariable(kOtherEnv) };
+    std::fputs("writing\n", stdout);
+    std::fflush(stdout);
+    for (unsigned i = 0;; ++i)
+        SettingsStore(app).setValue(g_KeyPath, values[i % 2]);
+}
+
 } // namespace
 
 class TstSettingsStore : public QObject
@@ -57,6 +115,14 @@ private slots:
     void lockMadeWhileOpenIsPassedOver();
     void heldLockPassesOverTheWrite_data();
     void heldLockPassesOverTheWrite();
+    void changeLandsWhateverTheTemporaryFolder_data();
+    void changeLandsWhateverTheTemporaryFolder();
+    void failedWriteSaysWhy_data();
+    void failedWriteSaysWhy();
+    void changeIsReadBack_data();
+    void changeIsReadBack();
+    void linkedFileStaysALink();
+    void killedWriterLeavesOldOrNew();
 
 private:
     QString m_config;
@@ -76,6 +142,14 @@ void TstSettingsStore::init()
 
 void TstSettingsStore::cleanup()
 {
+    // What a failure's row made immutable or read-only.
+    const QString org = m_config + QLatin1Char('/') + g_SettingsOrg;
+    SetImmutable(org, false);
+    for (const QString &app : { g_AppUSB, g_AppPCFile, g_AppSetting })
+        SetImmutable(SettingsStore::FilesOf(app).first(), false);
+    const auto all = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    QFile::setPermissions(m_config, all);
+    QFile::setPermissions(org, all);
     QDir(m_config).removeRecursively();
 }
 
@@ -256,8 +330,10 @@ void TstSettingsStore::heldLockPassesOverTheWrite_data()
     QTest::newRow("stale, folder not writable") << QStringLiteral("stale");
 }
 
-// The toolkit's write would wait: for as long as the flock is held, until
-// the live lock is 30 s old, or for ever in the folder it cannot write.
+// The toolkit's write would wait: for as long as the flock is held, for as
+// long as the live lock's holder lives (it holds the file with flock too,
+// so not even a lock 30 s old is removed), or for ever in the folder it
+// cannot write.
 void TstSettingsStore::heldLockPassesOverTheWrite()
 {
     QFETCH(QString, holder);
@@ -368,5 +444,322 @@ void TstSettingsStore::heldLockPassesOverTheWrite()
     QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
 }
 
-QTEST_GUILESS_MAIN(TstSettingsStore)
+void TstSettingsStore::changeLandsWhateverTheTemporaryFolder_data()
+{
+    QTest::addColumn<QString>("tmpdir");
+    QTest::newRow("a regular file") << QStringLiteral("file");
+    QTest::newRow("a full tmpfs") << QStringLiteral("full tmpfs");
+    QTest::newRow("missing") << QStringLiteral("missing");
+}
+
+// What start-up and the first steps write: the language, the device's
+// path, the preset folder.
+void TstSettingsStore::changeLandsWhateverTheTemporaryFolder()
+{
+    QFETCH(QString, tmpdir);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    QString path = scratch.filePath(QStringLiteral("tmp"));
+    std::unique_ptr<TmpfsMount> mount;
+    if (tmpdir == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (tmpdir == QLatin1String("full tmpfs")) {
+        mount = std::make_unique<TmpfsMount>(path, 64 * 1024, 16);
+        if (!mount->IsMounted())
+            QSKIP(qPrintable(mount->Reason()));
+        QVERIFY(mount->Fill());
+    }
+    const QStringList tmpBefore = entriesOf(path);
+    const QList<std::tuple<QString, QString, QVariant>> changes {
+        { g_AppSetting, g_KeyLang, 1 },
+        { g_AppUSB, g_KeyPath, QStringLiteral("/dev/hidraw3") },
+        { g_AppPCFile, g_KeyPresetPath, QStringLiteral("/home/user/presets") },
+    };
+    s_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    {
+        const TempDirAs tmp(QFile::encodeName(path));
+        for (const auto &change : changes) {
+            SettingsStore store(std::get<0>(change));
+            store.setValue(std::get<1>(change), std::get<2>(change));
+            QCOMPARE(store.status(), QSettings::NoError);
+            QCOMPARE(SettingsStore(std::get<0>(change)).value(std::get<1>(change)), std::get<2>(change));
+        }
+    }
+    qInstallMessageHandler(old);
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(entriesOf(path), tmpBefore);
+    for (const auto &change : changes)
+        QCOMPARE(entriesOf(QFileInfo(SettingsStore::FilesOf(std::get<0>(change)).first()).absolutePath()),
+                 QStringList({ QStringLiteral("PC_File.conf"), QStringLiteral("Setting.conf"), QStringLiteral("USB.conf") }));
+}
+
+void TstSettingsStore::failedWriteSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    // Where the line is about, beside the settings file it always names:
+    // "file", "folder" (the settings folder) or "lock".
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QStringList>("reason");
+    const auto row = [](const char *name, const char *names, const QStringList &reason) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(names) << reason;
+    };
+    row("junk that does not parse", "file", { QStringLiteral("does not parse") });
+    row("immutable file", "file", { QStringLiteral("could not be replaced"), QStringLiteral("Operation not permitted"),
+                                    QStringLiteral("is immutable") });
+    row("folder where a file is", "folder", { QStringLiteral("could not be made"), QStringLiteral("Not a directory") });
+    row("folder in a folder not writable", "folder", { QStringLiteral("could not be made"),
+                                                       QStringLiteral("Permission denied") });
+    row("lock in a folder not writable", "lock", { QStringLiteral("could not be made"),
+                                                   QStringLiteral("Permission denied") });
+    row("lock in an immutable folder", "lock", { QStringLiteral("could not be made"),
+                                                 QStringLiteral("Operation not permitted"),
+                                                 QStringLiteral("is immutable") });
+    row("lock on a full file system", "lock", { QStringLiteral("could not be made"),
+                                                QStringLiteral("No space left on device") });
+    row("copy above the file-size limit", "file", { QStringLiteral("could not be written"),
+                                                    QStringLiteral("File too large") });
+}
+
+// Each cause, met by two stores, gives one line that names the file and the
+// true reason, and no other; the file and its folder are as they were.
+void TstSettingsStore::failedWriteSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, names);
+    QFETCH(QStringList, reason);
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    const QString org = QFileInfo(file).absolutePath();
+    const QString lock = file + QStringLiteral(".lock");
+    // Every reason a line can give; a line gives only its row's.
+    const QStringList reasons { QStringLiteral("could not be taken within"), QStringLiteral("does not parse"),
+                                QStringLiteral("could not be made"), QStringLiteral("could not be replaced"),
+                                QStringLiteral("could not be written"), QStringLiteral("could not be read"),
+                                QStringLiteral("could not be removed"), QStringLiteral("Operation not permitted"),
+                                QStringLiteral("is immutable"), QStringLiteral("Permission denied"),
+                                QStringLiteral("Not a directory"), QStringLiteral("File too large"),
+                                QStringLiteral("No space left on device"),
+                                QStringLiteral("no reason") };
+    SettingsStore(g_AppUSB).setValue(g_KeyName, QString(2048, QLatin1Char('n')));
+    // Whether this thread, its permission override dropped, cannot write
+    // the folder once it is made read-only.
+    const auto readOnly = [](const QString &dir) {
+        const NoPermissionOverride probe;
+        return QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner) && probe.IsActive()
+            && !QFile(dir + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+    };
+    const char *const overridden = "this thread can write a folder that its owner may not write (the permission "
+                                   "override of root could not be dropped)";
+    bool dropOverride = false;
+    std::unique_ptr<FileSizeLimit> limit;
+    std::unique_ptr<TmpfsMount> full;
+    if (cause.startsWith(QLatin1String("junk"))) {
+        QFile junk(file);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        QByteArray bytes(1 << 20, '\0');
+        QRandomGenerator rng(48);
+        for (char &byte : bytes)
+            byte = char(rng.generate());
+        QCOMPARE(junk.write(bytes), qint64(bytes.size()));
+    } else if (cause == QLatin1String("immutable file")) {
+        const QString why = SetImmutable(file, true);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+    } else if (cause == QLatin1String("folder where a file is")) {
+        QVERIFY(QDir(org).removeRecursively());
+        QFile in(org);
+        QVERIFY(in.open(QIODevice::WriteOnly));
+    } else if (cause == QLatin1String("folder in a folder not writable")) {
+        QVERIFY(QDir(org).removeRecursively());
+        if (!readOnly(m_config))
+            QSKIP(overridden);
+        dropOverride = true;
+    } else if (cause == QLatin1String("lock in a folder not writable")) {
+        if (!readOnly(org))
+            QSKIP(overridden);
+        dropOverride = true;
+    } else if (cause == QLatin1String("lock in an immutable folder")) {
+        const QString why = SetImmutable(org, true);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+    } else if (cause == QLatin1String("lock on a full file system")) {
+        full = std::make_unique<TmpfsMount>(org, 64 * 1024, 16);
+        if (!full->IsMounted())
+            QSKIP(qPrintable(full->Reason()));
+        QVERIFY(full->Fill());
+    } else {
+        limit = std::make_unique<FileSizeLimit>(1024);
+        QVERIFY(limit->IsActive());
+    }
+    const QByteArray before = contentsOf(file);
+    const QStringList beside = entriesOf(org);
+
+    s_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    QSettings::Status status;
+    {
+        std::unique_ptr<NoPermissionOverride> drop;
+        if (dropOverride)
+            drop = std::make_unique<NoPermissionOverride>();
+        SettingsStore store(g_AppUSB);
+        store.setValue(g_KeyPath, QStringLiteral("/dev/hidraw1"));
+        store.remove(g_KeyName);
+        status = store.status();
+        SettingsStore(g_AppUSB).setValue(g_KeyPath, QStringLiteral("/dev/hidraw2"));
+    }
+    qInstallMessageHandler(old);
+    limit.reset();
+
+    QCOMPARE(status, QSettings::AccessError);
+    QCOMPARE(s_warnings.size(), 1);
+    const QString line = s_warnings.first();
+    qInfo("%s", qPrintable(line));
+    QVERIFY2(line.contains(QStringLiteral("this change to %1 is not written").arg(file)), qPrintable(line));
+    const QString about = names == QLatin1String("lock") ? lock : names == QLatin1String("folder") ? org : file;
+    QVERIFY2(line.contains(about + QLatin1Char(' ')), qPrintable(line));
+    for (const QString &text : reasons)
+        QVERIFY2(line.contains(text) == reason.contains(text), qPrintable(QStringLiteral("%1: %2").arg(text, line)));
+    QCOMPARE(contentsOf(file), before);
+    QCOMPARE(entriesOf(org), beside);
+}
+
+void TstSettingsStore::changeIsReadBack_data()
+{
+    QTest::addColumn<bool>("tmpfs");
+    QTest::newRow("tmpfs") << true;
+    QTest::newRow("the build's file system") << false;
+}
+
+// Two values of one size, written in turn as fast as the store can: a
+// file system whose times are as fine as the clock (tmpfs) ends many
+// writes within one millisecond, one of coarse times most of them.
+void TstSettingsStore::changeIsReadBack()
+{
+    QFETCH(bool, tmpfs);
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    std::unique_ptr<TmpfsMount> mount;
+    std::unique_ptr<TempDirAs> tmp;
+    if (tmpfs) {
+        // The temporary folder too, where a writer may make its copy.
+        mount = std::make_unique<TmpfsMount>(m_config, 1 << 20);
+        if (!mount->IsMounted())
+            QSKIP(qPrintable(mount->Reason()));
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()) && QDir().mkpath(m_config + QStringLiteral("/tmp")));
+        tmp = std::make_unique<TempDirAs>(QFile::encodeName(m_config + QStringLiteral("/tmp")));
+    }
+    const QString values[2] = { QStringLiteral("/dev/hidraw1"), QStringLiteral("/dev/hidraw2") };
+    constexpr int kChanges = 400;
+    int stale = 0;
+    int staleInStore = 0;
+    for (int i = 0; i < kChanges; ++i) {
+        SettingsStore store(g_AppUSB);
+        store.setValue(g_KeyPath, values[i % 2]);
+        QCOMPARE(store.status(), QSettings::NoError);
+        staleInStore += store.value(g_KeyPath) != values[i % 2];
+        stale += SettingsStore(g_AppUSB).value(g_KeyPath) != values[i % 2];
+    }
+    qInfo("%d of %d changes read back stale by a new store, %d by the writing store", stale, kChanges, staleInStore);
+    QCOMPARE(stale, 0);
+    QCOMPARE(staleInStore, 0);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(g_KeyPath).toString(), values[(kChanges - 1) % 2]);
+}
+
+// A settings file kept elsewhere (as a dotfile manager links it): the
+// change goes where the link points, and the link stays.
+void TstSettingsStore::linkedFileStaysALink()
+{
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    const QString kept = m_config + QStringLiteral("/kept/USB.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(kept).absolutePath()));
+    QSettings(kept, QSettings::IniFormat).setValue(g_KeyName, QStringLiteral("kept"));
+    QVERIFY(QFile::link(kept, file));
+    SettingsStore store(g_AppUSB);
+    store.setValue(g_KeyPath, QStringLiteral("/dev/hidraw1"));
+    QCOMPARE(store.status(), QSettings::NoError);
+    QCOMPARE(QFileInfo(file).symLinkTarget(), kept);
+    QSettings read(kept, QSettings::IniFormat);
+    QCOMPARE(read.value(g_KeyPath).toString(), QStringLiteral("/dev/hidraw1"));
+    QCOMPARE(read.value(g_KeyName).toString(), QStringLiteral("kept"));
+    QCOMPARE(entriesOf(QFileInfo(kept).absolutePath()), QStringList(QStringLiteral("USB.conf")));
+    QCOMPARE(entriesOf(QFileInfo(file).absolutePath()), QStringList(QStringLiteral("USB.conf")));
+}
+
+// Children that write without end, killed with -9 at a random point: the
+// file is whole, old or new, each time, and the next write leaves nothing
+// beside it, nor in the children's temporary folder.
+void TstSettingsStore::killedWriterLeavesOldOrNew()
+{
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    const QString org = QFileInfo(file).absolutePath();
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    // Of two sizes, so that a kill can find either write under way.
+    const QString values[2] = { QString(40, QLatin1Char('a')), QString(4000, QLatin1Char('b')) };
+    QByteArray contents[2];
+    for (int i : { 1, 0 }) {
+        SettingsStore store(g_AppUSB);
+        store.setValue(g_KeyName, QStringLiteral("kept"));
+        store.setValue(g_KeyPath, values[i]);
+        contents[i] = contentsOf(file);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kWriterEnv), g_AppUSB);
+    env.insert(QString::fromLatin1(kOneEnv), values[0]);
+    env.insert(QString::fromLatin1(kOtherEnv), values[1]);
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator rng(seed);
+    constexpr int kKills = 200;
+    int leftBeside = 0;
+    int leftCopy = 0;
+    int leftLock = 0;
+    int leftEmptyLock = 0;
+    int found[2] = {};
+    s_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    for (int kill = 0; kill < kKills; ++kill) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY2(child.waitForReadyRead(30000), qPrintable(child.errorString()));
+        // Not a wait for an outcome: the point in the child's writes at
+        // which it is killed.
+        std::this_thread::sleep_for(std::chrono::microseconds(rng.bounded(20000)));
+        QCOMPARE(::kill(pid_t(child.processId()), SIGKILL), 0);
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray after = contentsOf(file);
+        QVERIFY2(after == contents[0] || after == contents[1],
+                 qPrintable(QStringLiteral("kill %1 (seed %2): %3").arg(kill).arg(seed).arg(QString::fromLatin1(after.left(200)))));
+        ++found[after == contents[1]];
+        const QStringList left = entriesOf(org);
+        leftBeside += left != QStringList(QStringLiteral("USB.conf"));
+        leftCopy += !left.filter(QStringLiteral(".writing")).isEmpty();
+        if (left.contains(QStringLiteral("USB.conf.lock"))) {
+            ++leftLock;
+            leftEmptyLock += QFileInfo(file + QStringLiteral(".lock")).size() == 0;
+        }
+
+        SettingsStore next(g_AppUSB);
+        next.setValue(g_KeyPath, values[kill % 2]);
+        QVERIFY2(next.status() == QSettings::NoError, qPrintable(s_warnings.join(QLatin1Char('\n'))));
+        QCOMPARE(entriesOf(org), QStringList(QStringLiteral("USB.conf")));
+        QCOMPARE(entriesOf(tmp.path()), QStringList());
+    }
+    qInstallMessageHandler(old);
+    qInfo("%d kills (seed %u): file old or new each time (%d short, %d long); %d left something beside it (%d a "
+          "copy, %d the lock, %d of them empty), removed by the next write",
+          kKills, seed, found[0], found[1], leftBeside, leftCopy, leftLock, leftEmptyLock);
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+}
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(kWriterEnv))
+        return runWriter();
+    QCoreApplication app(argc, argv);
+    TstSettingsStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settingsstore.moc"

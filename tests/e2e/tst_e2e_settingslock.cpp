@@ -13,6 +13,7 @@
 
 #include "fileconditions.h"
 #include "filechooser.h"
+#include "hidtransport.h"
 #include "settingsstore.h"
 
 #include <QElapsedTimer>
@@ -58,6 +59,7 @@ private slots:
     void lockIsPassedOver();
     void heldLockIsPassedOver_data();
     void heldLockIsPassedOver();
+    void pathLeftUnderAHeldLockIsNamed();
 
 private:
     struct Steps {
@@ -271,6 +273,38 @@ void TstE2ESettingsLock::heldLockIsPassedOver()
     QVERIFY2(within(held.startMs, free.startMs) && within(held.saveMs, free.saveMs), qPrintable(times));
     QCOMPARE(s_warnings.filter(lock).size(), 1);
     QCOMPARE(held.locked, before);
+}
+
+// After an unclean exit the device's path is still stored. With the lock
+// held by another writer, start-up cannot remove it, so that device is not
+// opened: stderr says so, besides the lock's own line.
+void TstE2ESettingsLock::pathLeftUnderAHeldLockIsNamed()
+{
+    QVERIFY(StartDevice());
+    const QStringList paths = ListHidDevices();
+    QCOMPARE(paths.size(), 1);
+    QSettings(g_SettingsOrg, g_AppUSB).setValue(g_KeyPath, paths.first());
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    const QString lock = file + QStringLiteral(".lock");
+    QLockFile live(lock);
+    QVERIFY(live.tryLock(0));
+    const QString named = QStringLiteral("device path %1 stored in %2 could not be removed").arg(paths.first(), file);
+
+    s_warnings.clear();
+    s_previous = qInstallMessageHandler(collect);
+    bool waited;
+    {
+        StuckLockRescue rescue(lock, kHeldGiveUpMs);
+        OpenWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!s_warnings.filter(named).isEmpty(), kHeldGiveUpMs);
+        waited = rescue.Rescued();
+    }
+    qInstallMessageHandler(s_previous);
+    live.unlock();
+
+    QVERIFY2(!waited, "start-up waited on the lock until the test removed it");
+    QCOMPARE(s_warnings.filter(named).size(), 1);
+    QCOMPARE(s_warnings.filter(lock).size(), 1);
 }
 
 QTEST_MAIN(TstE2ESettingsLock)

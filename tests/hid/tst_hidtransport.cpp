@@ -8,10 +8,12 @@
 #include "simdevice.h"
 
 #include "globals.h"
+#include "settingsstore.h"
 #include "sharedstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -423,6 +425,28 @@ private slots:
         QVERIFY(AutoConnectUSB());
         QCOMPARE(g_DevicePath, a->Path());
         QCOMPARE(savedPath(), a->Path());
+    }
+
+    // After an unclean exit, with the lock held by another writer: the path
+    // stays, so its device is not opened, and stderr says so besides the
+    // lock's own line.
+    void pathLeftUnderAHeldLockIsNamed()
+    {
+        SimDevice *a = addDevice(QStringLiteral("a"));
+        setSavedPath(a->Path());
+        const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+        QLockFile held(file + QStringLiteral(".lock"));
+        QVERIFY(held.tryLock(0));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^settings lock file .* could not be taken")));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("device path %1 stored in %2 could not be removed; "
+                                                                     "that device is not opened while it stays there")
+                                                          .arg(a->Path(), file)));
+        RemoveSavedPath();
+        QCOMPARE(savedPath(), a->Path());
+        QVERIFY(!SelectFreePath());
+        held.unlock();
+        RemoveSavedPath();
+        QVERIFY(savedPath().isEmpty());
     }
 
     void closeWithNothingOpenStillClearsTheLinkState()

@@ -1,7 +1,8 @@
 #pragma once
 
 // Real-disk conditions for file tests: a file-size limit, which a writer
-// meets as a full disk or an exhausted quota, paths that exist but are no
+// meets as a full disk or an exhausted quota, a small file system of its own
+// (full if asked), an immutable file or folder, paths that exist but are no
 // regular files, a lock held by a live process, a folder that this thread may
 // not write even as root, and rescues for a step that would wait on such a
 // path for ever.
@@ -20,7 +21,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -57,6 +61,87 @@ private:
     void (*m_oldHandler)(int) = SIG_DFL;
     bool m_active = false;
 };
+
+// A tmpfs of `bytes` and at most `files` files and folders (any number
+// if 0) at path (made if missing) while it lives, mounted only by root.
+// Fill() leaves no byte and no file free on it. Reason() says why it could
+// not be mounted.
+class TmpfsMount
+{
+public:
+    TmpfsMount(const QString &path, qint64 bytes, int files = 0)
+        : m_path(QFile::encodeName(path))
+    {
+        if (::geteuid() != 0) {
+            m_reason = QStringLiteral("a tmpfs is mounted only when the test runs as root");
+            return;
+        }
+        QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        if (files > 0)
+            options += ",nr_inodes=" + QByteArray::number(files);
+        m_mounted = QDir().mkpath(path)
+            && ::mount("tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+        if (!m_mounted)
+            m_reason = QStringLiteral("a tmpfs could not be mounted at %1: %2").arg(path, qt_error_string(errno));
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    bool IsMounted() const { return m_mounted; }
+    QString Reason() const { return m_reason; }
+
+    // Writes a file until no byte more fits, then empty files until no
+    // more can be made.
+    bool Fill()
+    {
+        const int fd = ::open(QByteArray(m_path + "/fill").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'x');
+        while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+        }
+        while (::write(fd, "x", 1) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        ::close(fd);
+        for (int i = 0;; ++i) {
+            const int made = ::open(QByteArray(m_path + "/empty" + QByteArray::number(i)).constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (made < 0)
+                return full && errno == ENOSPC;
+            ::close(made);
+        }
+    }
+
+private:
+    QByteArray m_path;
+    QString m_reason;
+    bool m_mounted = false;
+};
+
+// Sets or clears the immutable mark of a file or folder (chattr +i, -i).
+// Empty when done, else why not (a file system without the mark, or no
+// right to set it).
+inline QString SetImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const QString reason = done ? QString()
+                                : QStringLiteral("%1 cannot be made immutable: %2").arg(path, qt_error_string(errno));
+    if (fd >= 0)
+        ::close(fd);
+    return reason;
+}
 
 // The kinds of path that are no regular file, one row each, in a column
 // "kind" of the test's data table.
