@@ -6,6 +6,7 @@
 #include "globals.h"
 
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegExpValidator>
@@ -105,7 +106,7 @@ void NumLabel::mouseDoubleClickEvent(QMouseEvent *event)
 NumSpin::NumSpin(QWidget *parent)
     : QSpinBox(parent)
     , m_validator(new QRegExpValidator(
-          QRegExp(QStringLiteral("-?[0-9]{0,9}.?[0-9]{0,9}"), Qt::CaseSensitive, QRegExp::RegExp),
+          QRegExp(QStringLiteral("-?[0-9]{0,9}\\.?[0-9]{0,9}"), Qt::CaseSensitive, QRegExp::RegExp),
           this))
 {
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -219,6 +220,13 @@ void NumSpin::setTextColor(const QString &colour)
 
 QValidator::State NumSpin::validate(QString &input, int &pos) const
 {
+    // The box's own text, unit and all, is valid: else the edit field would
+    // let the first keystroke or paste over it pass unchecked.
+    if (showsCurrentValue(input))
+        return QValidator::Acceptable;
+    // A comma typed or pasted for the point becomes the point, so that the
+    // box shows the number it will send.
+    input.replace(QLatin1Char(','), QLatin1Char('.'));
     return m_validator->validate(input, pos);
 }
 
@@ -372,6 +380,18 @@ void NumSpin::wheelEvent(QWheelEvent *event)
         QSpinBox::wheelEvent(event);
     else
         event->ignore();
+}
+
+void NumSpin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        // What was half typed is dropped before the key closes a dialog, so
+        // the commit at the focus loss sends nothing.
+        setValue(value());
+        event->ignore();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
 }
 
 void NumSpin::focusInEvent(QFocusEvent *event)
