@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 class TstE2EPanels : public QObject, private WindowDeviceFixture
 {
@@ -68,6 +69,9 @@ private:
     // The boxes the key walk visits from start, Right after Right, until
     // it is back at start.
     QList<NumSpin *> WalkFrom(NumSpin *start);
+    // Opens the delay adjustment dialog from its panel's button and runs
+    // use while it is shown and active; false when it was not.
+    bool InDelayDialog(const std::function<void(NewDelayDlg *)> &use);
 };
 
 namespace {
@@ -201,18 +205,11 @@ void TstE2EPanels::groupShiftInTheDelayDialog()
     const int before1 = ImageEdit::Output(1).delay;
     const int before4 = ImageEdit::Output(4).delay;
     QList<QByteArray> writes;
-    ScopedMsgPresenter presenter([&](QDialog &d) {
-        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
-        if (!dlg)
-            return int(QDialog::Rejected);
-        dlg->show();
-        QApplication::setActiveWindow(dlg);
+    QVERIFY(InDelayDialog([&](NewDelayDlg *dlg) {
         auto *ms = dlg->Row(1)->findChild<NumSpin *>(QStringLiteral("QSpin_DelayMS"));
         TypeInto(ms, QString::number(DelayRawToUnit(before1 + 48, DELAY_UNIT_MS), 'f', 3));
         writes = WritesUntil({ QStringLiteral("4:1.31"), QStringLiteral("4:4.31") });
-        return int(QDialog::Rejected);
-    });
-    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    }));
     QCOMPARE(int(ImageEdit::Output(1).delay), before1 + 48);
     QCOMPARE(int(ImageEdit::Output(4).delay), before4 + 48);
     CheckWriteList(writes, { QStringLiteral("4:1.31"), QStringLiteral("4:4.31") },
@@ -229,16 +226,11 @@ void TstE2EPanels::delayDialogWalkSendsNothing()
         before << ImageEdit::Output(i).delay;
     QList<QByteArray> writes { QByteArray("not run") };
     int visited = 0;
-    ScopedMsgPresenter presenter([&](QDialog &d) {
-        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
-        if (!dlg)
-            return int(QDialog::Rejected);
-        dlg->show();
-        QApplication::setActiveWindow(dlg);
+    QVERIFY(InDelayDialog([&](NewDelayDlg *dlg) {
         const QList<NumSpin *> spins = dlg->spins();
         spins.first()->setFocus();
         if (!QTest::qWaitFor([&] { return spins.first()->hasFocus(); }))
-            return int(QDialog::Rejected);
+            return;
         // Every box once, in ms, cm and inch: each is committed on leaving.
         for (int i = 0; i < spins.size(); ++i) {
             QWidget *focused = QApplication::focusWidget();
@@ -246,9 +238,7 @@ void TstE2EPanels::delayDialogWalkSendsNothing()
             ++visited;
         }
         writes = WritesUntilIdle();
-        return int(QDialog::Rejected);
-    });
-    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    }));
     QVERIFY(visited >= 24);
     QVERIFY2(writes.isEmpty(), qPrintable(writes.isEmpty() ? QString() : DescribeFrame(writes.first())));
     for (int i = 0; i < 8; ++i)
@@ -353,6 +343,25 @@ void TstE2EPanels::mixerViewKeepsKeysAndWheelFromCoveredBoxes()
     QVERIFY(messages.shown.isEmpty());
 }
 
+bool TstE2EPanels::InDelayDialog(const std::function<void(NewDelayDlg *)> &use)
+{
+    bool ran = false;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->show();
+        QApplication::setActiveWindow(dlg);
+        if (QTest::qWaitForWindowActive(dlg)) {
+            ran = true;
+            use(dlg);
+        }
+        return int(QDialog::Rejected);
+    });
+    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    return ran;
+}
+
 QList<NumSpin *> TstE2EPanels::WalkFrom(NumSpin *start)
 {
     QList<NumSpin *> visited;
@@ -445,18 +454,11 @@ void TstE2EPanels::delayDialogEscapeDropsTheTypedValue()
     QList<QByteArray> writes { QByteArray("not run") };
     QString shownAfter;
     bool closed = false;
-    ScopedMsgPresenter presenter([&](QDialog &d) {
-        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
-        if (!dlg)
-            return int(QDialog::Rejected);
-        dlg->show();
-        QApplication::setActiveWindow(dlg);
-        if (!QTest::qWaitForWindowActive(dlg))
-            return int(QDialog::Rejected);
+    QVERIFY(InDelayDialog([&](NewDelayDlg *dlg) {
         auto *ms = dlg->Row(2)->findChild<NumSpin *>(QStringLiteral("QSpin_DelayMS"));
         ms->setFocus();
         if (!QTest::qWaitFor([ms] { return ms->hasFocus(); }))
-            return int(QDialog::Rejected);
+            return;
         ms->selectAll();
         QTest::keyClicks(ms, QStringLiteral("15"));
         if (ending == "escape")
@@ -468,9 +470,7 @@ void TstE2EPanels::delayDialogEscapeDropsTheTypedValue()
         closed = !dlg->isVisible();
         writes = sent ? WritesUntil({ QStringLiteral("4:2.31") }) : WritesUntilIdle();
         shownAfter = ms->text();
-        return int(QDialog::Rejected);
-    });
-    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    }));
     // Escape still closes the dialog; the others leave it open.
     QCOMPARE(closed, ending == "escape");
     SimDeviceState device;

@@ -58,6 +58,9 @@ private slots:
 
 private:
     NumSpin *makeBox(int kind);
+    // The box of kind showing start, on screen, with the focus and its text
+    // selected, as a user about to type over it has it.
+    void selectBox(int kind, int start);
 
     std::unique_ptr<QWidget> m_window;
     NumSpin *m_spin = nullptr;
@@ -144,6 +147,16 @@ NumSpin *TstNumSpin::makeBox(int kind)
     m_spin->setOffset(s.offset);
     m_spin->setSpecialValueText(s.special ? QString::fromUtf8(s.special) : QString());
     return m_spin;
+}
+
+void TstNumSpin::selectBox(int kind, int start)
+{
+    makeBox(kind)->setSpinValue(start);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_spin->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(m_spin->hasFocus());
+    m_spin->selectAll();
 }
 
 void TstNumSpin::shownText_data()
@@ -308,14 +321,10 @@ void TstNumSpin::typing()
     QFETCH(QString, typed);
     QFETCH(int, committed);
 
-    makeBox(kind)->setSpinValue(start);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QSignalSpy changes(m_spin, &NumSpin::spinValue_Changed);
-
-    m_spin->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(m_spin->hasFocus());
-    m_spin->selectAll();
+    selectBox(kind, start);
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClick(m_spin, Qt::Key_Backspace);
     QTest::keyClicks(m_spin, typed);
     QCOMPARE(m_spin->findChild<QLineEdit *>()->text(), typed);
@@ -429,14 +438,11 @@ void TstNumSpin::commitsTheNumberItShows()
     QFETCH(QString, shown);
     QFETCH(int, committed);
 
-    makeBox(kind)->setSpinValue(start);
-    const QString before = m_spin->text();
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QSignalSpy changes(m_spin, &NumSpin::spinValue_Changed);
-    m_spin->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(m_spin->hasFocus());
-    m_spin->selectAll();
+    selectBox(kind, start);
+    if (QTest::currentTestFailed())
+        return;
+    const QString before = m_spin->text();
     if (paste) {
         QGuiApplication::clipboard()->setText(keys);
         QTest::keyClick(m_spin, Qt::Key_V, Qt::ControlModifier);
