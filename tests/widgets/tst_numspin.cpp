@@ -40,6 +40,7 @@ private slots:
     void commitsTheNumberItShows_data();
     void commitsTheNumberItShows();
     void escapeDropsTheTypedText();
+    void editsInPlaceAroundTheUnit();
     void focusStylesAndBuddy();
     void specialTextIsTheBoxOwn();
 
@@ -252,17 +253,15 @@ void TstNumSpin::typedTextReadsBack_data()
 
 void TstNumSpin::typedTextReadsBack()
 {
-    // Typing the number a value shows (its unit is the box's own and is
-    // not typed): the value itself where the text is exact; where it is
-    // rounded, a value that shows the same text.
+    // Typing exactly what a value shows: the value itself where the text
+    // is exact; where it is rounded, a value that shows the same text.
     QFETCH(int, kind);
     QFETCH(bool, exact);
     const KindSetup s = setupOf(kind);
     makeBox(kind);
-    static const QRegExp unit(QStringLiteral("[^0-9]+$"));
     for (int raw = s.min; raw <= s.max; ++raw) {
         const QString text = m_spin->textForRaw(raw);
-        const int back = m_spin->rawForText(QString(text).remove(unit));
+        const int back = m_spin->rawForText(text);
         if (exact)
             QCOMPARE(back, raw);
         else
@@ -497,6 +496,47 @@ void TstNumSpin::escapeDropsTheTypedText()
     QCOMPARE(spin->text(), QStringLiteral("2.083"));
     for (const QList<QVariant> &told : qAsConst(changes))
         QCOMPARE(told.at(0).toInt(), 100);
+}
+
+void TstNumSpin::editsInPlaceAroundTheUnit()
+{
+    // The unit the box wrote stays while its number is edited, and may be
+    // deleted from its end; no key types it or anything after it.
+    QSignalSpy changes(m_spin, &NumSpin::spinValue_Changed);
+    selectBox(NumType_CHVolume, 300);
+    if (QTest::currentTestFailed())
+        return;
+    QLineEdit *line = m_spin->findChild<QLineEdit *>();
+    QCOMPARE(line->text(), QStringLiteral("-30.0dB"));
+    QTest::keyClick(m_spin, Qt::Key_End);
+    QTest::keyClicks(m_spin, QStringLiteral("5x"));
+    QCOMPARE(line->text(), QStringLiteral("-30.0dB"));
+    QTest::keyClick(m_spin, Qt::Key_Left);
+    QTest::keyClick(m_spin, Qt::Key_Left);
+    QTest::keyClick(m_spin, Qt::Key_Backspace);
+    QTest::keyClicks(m_spin, QStringLiteral("5,d"));
+    QCOMPARE(line->text(), QStringLiteral("-30.5dB"));
+    m_other->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!m_spin->hasFocus());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.takeFirst().at(0).toInt(), 295);
+
+    // Deleted letter by letter: a text that ends in part of the unit is no
+    // number, the bare number is one; the unit is not typed back.
+    m_spin->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(m_spin->hasFocus());
+    QTest::keyClick(m_spin, Qt::Key_End);
+    QTest::keyClick(m_spin, Qt::Key_Backspace);
+    QCOMPARE(line->text(), QStringLiteral("-30.5d"));
+    QVERIFY(!m_spin->readsNumber(line->text()));
+    QTest::keyClick(m_spin, Qt::Key_Backspace);
+    QTest::keyClicks(m_spin, QStringLiteral("d7"));
+    QCOMPARE(line->text(), QStringLiteral("-30.57"));
+    m_other->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!m_spin->hasFocus());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.takeFirst().at(0).toInt(), 294);   // 600 - 305.7, cut toward zero
+    QCOMPARE(m_spin->text(), QStringLiteral("-30.6dB"));
 }
 
 void TstNumSpin::focusStylesAndBuddy()
