@@ -5,8 +5,8 @@
 #include "deviceimage.h"
 #include "globals.h"
 
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRegExpValidator>
@@ -314,8 +314,6 @@ QString NumSpin::textForRaw(int raw) const
         number = QString::number((qint64(raw) - off) * 2);
         break;
     case NumType_NoiseGate:
-        number = general(step * raw - off);
-        break;
     case NumType_MixStart:
         number = general(step * raw - off);
         break;
