@@ -1102,7 +1102,7 @@ void TstWindow::textWithoutANumberKeepsTheValue_data()
         { "channel volume", 600, true }, { "master volume", 60, true }, { "EQ gain", 600, false },
         { "delay ms", 0, false }, { "EQ frequency", 20, false }, { "crossover frequency", 20, false },
     };
-    // The validator lets only one letter in: "abc" leaves "a".
+    // The validator lets no letter in: "abc" leaves nothing.
     const char *const noNumber[] = { "", " ", "abc", "-", "." };
     for (const Box &b : boxes) {
         for (const char *text : noNumber)
