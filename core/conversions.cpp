@@ -294,13 +294,30 @@ double RoundToDecimals(double x, int n)
 
 double TextToDouble(const QString &text, bool *ok)
 {
-    static const QString kept = QStringLiteral("0123456789.-");
-    QString digits;
-    for (const QChar c : text)
-        if (kept.contains(c))
-            digits.append(c);
+    // Nothing is dropped to make a number: "1e3" or "0x10" is none, where
+    // dropping the letters would read a number nobody typed.
+    QString number;
+    number.reserve(text.size());
+    bool digits = false;
+    bool separator = false;
+    bool valid = true;
+    for (int i = 0; i < text.size() && valid; ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c >= '0' && c <= '9') {
+            digits = true;
+            number.append(QChar(c));
+        } else if (c == '-' && i == 0) {
+            number.append(QChar(c));
+        } else if ((c == '.' || c == ',') && !separator) {
+            // The decimal comma of many users' habits is the point.
+            separator = true;
+            number.append(QLatin1Char('.'));
+        } else {
+            valid = false;
+        }
+    }
     bool read = false;
-    const double v = QLocale::c().toDouble(digits, &read);
+    const double v = valid && digits ? QLocale::c().toDouble(number, &read) : 0.0;
     if (ok)
         *ok = read;
     return read ? v : 0.0;

@@ -34,8 +34,9 @@ double DelayToUnit(int ch, int unit);
 double DelayRawToUnit(int raw, int unit);
 int DelayUnitToRaw(double value, int unit);   // 0..960
 double RoundToDecimals(double x, int n);
-// The number in text once every character but "0123456789.-" is dropped;
-// 0 when none can be read, and then ok (if given) is false.
+// The whole text read as one number: an optional leading minus, digits and
+// at most one separator, a point or a comma (which counts as the point).
+// 0 when the text is no such number, and then ok (if given) is false.
 double TextToDouble(const QString &text, bool *ok = nullptr);
 bool IsNaN(double x);
 bool IsInf(double x);

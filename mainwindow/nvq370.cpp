@@ -942,6 +942,11 @@ void NVQ370::on_QBtn_Mixer_clicked()
     const bool shown = ui->QBtn_Mixer->isSelected();
     m_pMixer->setVisible(!shown);
     ui->QBtn_Mixer->setSelected(!shown, false);
+    // Keys typed next must not reach a field the mixer now hides; leaving
+    // it commits what it shows, as a click elsewhere does.
+    QWidget *focused = focusWidget();
+    if (!shown && focused && isAncestorOf(focused) && UnderMixer(focused))
+        focused->clearFocus();
 }
 
 void NVQ370::SLOT_Show_NewDelayDlg()
@@ -1040,21 +1045,37 @@ bool NVQ370::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool NVQ370::Reachable(const QWidget *w) const
+QRect NVQ370::ShownArea(const QWidget *w, const QWidget **panel) const
 {
-    if (!w->isEnabled() || !w->isVisibleTo(this))
-        return false;
-    // Inside the visible area of every panel up to the window.
     QRect area = w->rect();
     const QWidget *child = w;
     for (const QWidget *p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
         area = area.translated(child->pos()).intersected(p->rect());
-        if (area.isEmpty())
-            return false;
         if (p == this)
             break;
     }
-    return true;
+    if (panel)
+        *panel = child;
+    return area;
+}
+
+bool NVQ370::UnderMixer(const QWidget *w) const
+{
+    // It lies over the panels made before it, and what it covers whole the
+    // user does not see.
+    const QWidget *panel = nullptr;
+    const QRect area = ShownArea(w, &panel);
+    if (!m_pMixer || panel == m_pMixer || !m_pMixer->isVisibleTo(this))
+        return false;
+    const QObjectList &stack = children();
+    if (stack.indexOf(const_cast<QWidget *>(panel)) > stack.indexOf(m_pMixer))
+        return false;
+    return QRegion(area).subtracted(m_pMixer->geometry()).isEmpty();
+}
+
+bool NVQ370::Reachable(const QWidget *w) const
+{
+    return w->isEnabled() && w->isVisibleTo(this) && !ShownArea(w).isEmpty() && !UnderMixer(w);
 }
 
 QList<NumSpin *> NVQ370::WalkSpins() const
@@ -1064,6 +1085,32 @@ QList<NumSpin *> NVQ370::WalkSpins() const
         if (Reachable(spin))
             spins.append(spin);
     return spins;
+}
+
+bool NVQ370::focusNextPrevChild(bool next)
+{
+    QWidget *const from = focusWidget();
+    // Each covered widget at most once: the chain is a ring.
+    const int limit = findChildren<QWidget *>().size();
+    for (int i = 0; i <= limit; ++i) {
+        if (!QDialog::focusNextPrevChild(next))
+            return false;
+        QWidget *at = focusWidget();
+        if (!at || at == from || !UnderMixer(at))
+            return true;
+    }
+    if (QWidget *at = focusWidget())
+        at->clearFocus();
+    return true;
+}
+
+QList<PixmapSlider *> NVQ370::StepSliders() const
+{
+    QList<PixmapSlider *> sliders;
+    for (PixmapSlider *slider : findChildren<PixmapSlider *>())
+        if (!UnderMixer(slider))
+            sliders.append(slider);
+    return sliders;
 }
 
 bool NVQ370::KeyFilter(QKeyEvent *event, QWidget *receiver)
@@ -1094,7 +1141,7 @@ bool NVQ370::KeyFilter(QKeyEvent *event, QWidget *receiver)
         }
         break;
     }
-    for (PixmapSlider *slider : findChildren<PixmapSlider *>()) {
+    for (PixmapSlider *slider : StepSliders()) {
         if (!slider->hasFocus())
             continue;
         if (key == Qt::Key_Up) {
@@ -1157,7 +1204,7 @@ bool NVQ370::WheelFilter(QWheelEvent *event)
         return false;
     // The mixer is a child of the window: its boxes are among the window's
     // own while it shows.
-    if (WheelStepSpin(WalkSpins(), event) || WheelStepSlider(findChildren<PixmapSlider *>(), event))
+    if (WheelStepSpin(WalkSpins(), event) || WheelStepSlider(StepSliders(), event))
         return true;
     if (m_pNewDelayDlg
         && (WheelStepSpin(m_pNewDelayDlg->findChildren<NumSpin *>(), event)

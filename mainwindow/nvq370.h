@@ -88,8 +88,12 @@ public:
     bool WheelStepSpin(const QList<NumSpin *> &spins, QWheelEvent *event);
     bool WheelStepSlider(const QList<PixmapSlider *> &sliders, QWheelEvent *event);
     // The spin boxes the key walk visits, in walk order: enabled, shown
-    // with their panels, and inside every enclosing panel's visible area.
+    // with their panels, inside every enclosing panel's visible area and
+    // not under the mixer view.
     QList<NumSpin *> WalkSpins() const;
+    // The sliders that keys and the wheel step when focused: all but those
+    // under the mixer view.
+    QList<PixmapSlider *> StepSliders() const;
 
     MainGain_Dlg *MainGainPanel() const { return m_pMainGain; }
     MainGain_Dlg *m_pMainGain = nullptr;
@@ -160,6 +164,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Tab passes over what the mixer view covers.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void ConnectDeviceLink();
@@ -173,6 +179,12 @@ private:
     // Every way out of the program ends here: the link ends first.
     void EndForExit();
     bool Reachable(const QWidget *w) const;
+    // The part of w, a field of this window, inside every enclosing panel's
+    // visible area, in the window's coordinates (empty when none); panel
+    // gets the window's child that holds it.
+    QRect ShownArea(const QWidget *w, const QWidget **panel = nullptr) const;
+    // While the mixer view shows: w lies wholly under it.
+    bool UnderMixer(const QWidget *w) const;
     void SetUpButtons();
 
     Ui::NVQ370 *ui;

@@ -5,6 +5,7 @@
 #include "deviceimage.h"
 #include "globals.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -105,7 +106,7 @@ void NumLabel::mouseDoubleClickEvent(QMouseEvent *event)
 NumSpin::NumSpin(QWidget *parent)
     : QSpinBox(parent)
     , m_validator(new QRegExpValidator(
-          QRegExp(QStringLiteral("-?[0-9]{0,9}.?[0-9]{0,9}"), Qt::CaseSensitive, QRegExp::RegExp),
+          QRegExp(QStringLiteral("-?[0-9]{0,9}\\.?[0-9]{0,9}"), Qt::CaseSensitive, QRegExp::RegExp),
           this))
 {
     setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -113,6 +114,7 @@ NumSpin::NumSpin(QWidget *parent)
     setFocusPolicy(Qt::ClickFocus);
     // Typed text is read once, at the commit.
     setKeyboardTracking(false);
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString &text) { m_edited = text; });
     // The look a focus change gives, from the start: else a box would keep
     // the plain spin-box background until it is first clicked.
     setStyleSheet(SpinFocusOutStyle);
@@ -217,51 +219,108 @@ void NumSpin::setTextColor(const QString &colour)
     setStyleSheet(QStringLiteral("color:") + colour);
 }
 
+QString NumSpin::unit() const
+{
+    switch (m_kind) {
+    case NumType_CHVolume:
+    case NumType_MainVol:
+    case NumType_IntDB:
+        return QStringLiteral("dB");
+    case NumType_HLFreq:
+        return QStringLiteral("Hz");
+    case NumType_BassPhase:
+        return QStringLiteral("°");
+    case NumType_NoiseGate:
+        return QStringLiteral("dBu");
+    default:
+        return QString();
+    }
+}
+
+int NumSpin::unitTail(const QString &text) const
+{
+    const QString u = unit();
+    for (int n = qMin(u.size(), text.size()); n > 0; --n)
+        if (text.endsWith(QStringView(u).left(n)))
+            return n;
+    return 0;
+}
+
+QString NumSpin::numberPart(const QString &text) const
+{
+    const QString u = unit();
+    return !u.isEmpty() && text.endsWith(u) ? text.left(text.size() - u.size()) : text;
+}
+
 QValidator::State NumSpin::validate(QString &input, int &pos) const
 {
-    return m_validator->validate(input, pos);
+    if (showsCurrentValue(input))
+        return QValidator::Acceptable;
+    // The unit is the box's: it may stay, or be deleted from its end, but
+    // no key types it.
+    const int tail = unitTail(input);
+    if (tail > unitTail(m_edited))
+        return QValidator::Invalid;
+    QString number = input.left(input.size() - tail);
+    // A comma typed or pasted for the point becomes the point, so that the
+    // box shows the number it will send.
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    int at = qMin(pos, number.size());
+    const QValidator::State state = m_validator->validate(number, at);
+    if (state == QValidator::Invalid)
+        return state;
+    input.replace(0, number.size(), number);
+    return tail == 0 || tail == unit().size() ? state : QValidator::Intermediate;
 }
 
 QString NumSpin::textForRaw(int raw) const
 {
     const double step = m_step != 0 ? m_step : 1.0;
     const int off = m_offset;
+    QString number;
     switch (m_kind) {
     case NumType_Q:
-        return QString::number(BWIndexToQ(raw), 'f', 3);
+        number = QString::number(BWIndexToQ(raw), 'f', 3);
+        break;
     case NumType_EQFreq:
     case NumType_Mix:
     case NumType_Int:
     case NumType_ReleaseTime:
-        return QString::number(raw);
+    case NumType_HLFreq:
+        number = QString::number(raw);
+        break;
     case NumType_EQGain:
-        return QString::number((raw - off) / step, 'f', 1);
     case NumType_CHVolume:
-        return QString::number((raw - off) / step, 'f', 1) + QStringLiteral("dB");
+        number = QString::number((raw - off) / step, 'f', 1);
+        break;
     case NumType_DelayMS:
     case NumType_DelayCM:
     case NumType_DelayInch: {
         // The kinds are the delay units.
         const double v = DelayRawToUnit(raw, m_kind);
-        return m_kind == NumType_DelayMS ? QString::number(v, 'f', 3) : general(v);
+        number = m_kind == NumType_DelayMS ? QString::number(v, 'f', 3) : general(v);
+        break;
     }
-    case NumType_HLFreq:
-        return QString::number(raw) + QStringLiteral("Hz");
     case NumType_MainVol:
-        return general((raw - off) / step) + QStringLiteral("dB");
+        number = general((raw - off) / step);
+        break;
     case NumType_Attenuation:
-        return general((off - raw) / step);
+        number = general((off - raw) / step);
+        break;
     case NumType_IntDB:
-        return QString::number(qint64(raw) - off) + QStringLiteral("dB");
+        number = QString::number(qint64(raw) - off);
+        break;
     case NumType_BassPhase:
-        return QString::number((qint64(raw) - off) * 2) + QStringLiteral("°");
+        number = QString::number((qint64(raw) - off) * 2);
+        break;
     case NumType_NoiseGate:
-        return general(step * raw - off) + QStringLiteral("dBu");
     case NumType_MixStart:
-        return general(step * raw - off);
+        number = general(step * raw - off);
+        break;
     default:
         return QStringLiteral("null");
     }
+    return number + unit();
 }
 
 bool NumSpin::isSpecialText(const QString &text) const
@@ -272,7 +331,7 @@ bool NumSpin::isSpecialText(const QString &text) const
 bool NumSpin::readsNumber(const QString &text) const
 {
     bool ok = false;
-    TextToDouble(text, &ok);
+    TextToDouble(numberPart(text), &ok);
     return ok || isSpecialText(text);
 }
 
@@ -282,7 +341,7 @@ int NumSpin::rawForText(const QString &text) const
         return minimum();
     // An empty box read as 0 would be 0 dB on a volume box: the loudest.
     bool ok = false;
-    const double x = TextToDouble(text, &ok);
+    const double x = TextToDouble(numberPart(text), &ok);
     if (!ok)
         return value();
     const double step = m_step != 0 ? m_step : 1.0;
@@ -374,8 +433,31 @@ void NumSpin::wheelEvent(QWheelEvent *event)
         event->ignore();
 }
 
+void NumSpin::keyPressEvent(QKeyEvent *event)
+{
+    // The box's own writing of its text tells the edit field's signals
+    // nothing.
+    m_edited = lineEdit()->text();
+    if (event->key() == Qt::Key_Escape) {
+        // What was half typed is dropped before the key closes a dialog, so
+        // the commit at the focus loss sends nothing.
+        setValue(value());
+        event->ignore();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
+void NumSpin::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Its paste is checked against the text as it is now.
+    m_edited = lineEdit()->text();
+    QSpinBox::contextMenuEvent(event);
+}
+
 void NumSpin::focusInEvent(QFocusEvent *event)
 {
+    m_edited = lineEdit()->text();
     if (hasFocus()) {
         if (m_buddyEnabled && m_buddy)
             m_buddy->showFocusColor();

@@ -62,10 +62,13 @@ private:
 };
 
 // A spin box without arrows that holds the device's raw integer value and
-// shows it in the unit of its kind. Typed text takes effect when the box
-// loses the focus; that commit and the key steps are reported by
-// spinValue_Changed, nothing else is. A text without a number commits
-// nothing and is not reported.
+// shows it in the unit of its kind. Keys and pastes may enter only digits,
+// one point (a comma counts as the point) and a leading minus; the unit the
+// box wrote may stay or be deleted, never typed. Typed text takes effect
+// when the box loses the focus, read whole as one number (in the box's unit
+// when that follows it); that commit and the key steps are reported by
+// spinValue_Changed, nothing else is. A text that is no number commits
+// nothing and is not reported; Escape drops what was typed.
 class NumSpin : public QSpinBox
 {
     Q_OBJECT
@@ -110,9 +113,10 @@ public:
 
     // The kind's rules, as the box applies them: the text shown for a raw
     // value (without the special text), and the raw value, held to the
-    // range, that typed text commits. A text from which no number can be
-    // read (nothing, a blank, letters, a lone "-" or ".") commits nothing:
-    // it gives the value the box holds.
+    // range, that typed text commits. A text that is not one number, with
+    // or without the box's unit after it (nothing, a blank, letters, a lone
+    // "-" or ".", other characters in or around the number), commits
+    // nothing: it gives the value the box holds.
     QString textForRaw(int raw) const;
     int rawForText(const QString &text) const;
     // False for such a text; the special text counts as a number.
@@ -129,11 +133,19 @@ protected:
     QString textFromValue(int value) const override;
     int valueFromText(const QString &text) const override;
     void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool showsCurrentValue(const QString &text) const;
+    // The kind's unit, written after the number ("dB", "Hz", ...; empty
+    // for most kinds); how much of it, from its start, ends text; text
+    // without the whole unit at its end.
+    QString unit() const;
+    int unitTail(const QString &text) const;
+    QString numberPart(const QString &text) const;
     bool isSpecialText(const QString &text) const;
     void stepBy1(bool up);
 
@@ -149,4 +161,6 @@ private:
     bool m_stepUpward = false;
     int m_route = -1;
     bool m_rangeWarning = true;
+    // The edit field's text before the change being checked.
+    QString m_edited;
 };

@@ -183,19 +183,29 @@ void TstConversions::roundingAndText()
     QCOMPARE(RoundToDecimals(2.46, -3), 2.0);
     QCOMPARE(RoundToDecimals(1e300, 2), RoundToDecimals(1e300, 2));   // no overflow trap
 
-    QCOMPARE(TextToDouble(QStringLiteral("-3.5dB")), -3.5);
-    QCOMPARE(TextToDouble(QStringLiteral("1,250 Hz")), 1250.0);
-    QCOMPARE(TextToDouble(QStringLiteral("Q=2.515")), 2.515);
-    QCOMPARE(TextToDouble(QStringLiteral("off")), 0.0);
-    QCOMPARE(TextToDouble(QString()), 0.0);
-    QCOMPARE(TextToDouble(QStringLiteral("1-2")), 0.0);
-    QCOMPARE(TextToDouble(QStringLiteral("1.2.3")), 0.0);
-    // Whether a number was read at all: "0" is one, a lone "-" or "." none.
-    for (const char *text : { "", " ", "abc", "-", ".", "1-2", "0", "-0.5", "关闭" }) {
-        bool ok = true;
-        TextToDouble(QString::fromUtf8(text), &ok);
-        QCOMPARE(ok, QByteArray(text) == "0" || QByteArray(text) == "-0.5");
+    // The whole text is one number, or it is none: no character is dropped
+    // to make one, and a comma is the point.
+    const struct {
+        const char *text;
+        bool number;
+        double value;
+    } texts[] = {
+        { "-3.5", true, -3.5 },   { "0,5", true, 0.5 },    { "-1,25", true, -1.25 }, { "5.", true, 5 },
+        { ".5", true, 0.5 },      { "-,5", true, -0.5 },   { "0", true, 0 },         { "-0.5", true, -0.5 },
+        { "007", true, 7 },       { "-3.5dB", false, 0 },  { "1,250 Hz", false, 0 }, { "Q=2.515", false, 0 },
+        { "1e3", false, 0 },      { "0x10", false, 0 },    { "-1e1", false, 0 },     { "2;5", false, 0 },
+        { "3/4", false, 0 },      { "1,2.5", false, 0 },   { "1.2.3", false, 0 },    { "1-2", false, 0 },
+        { "--1", false, 0 },      { "+5", false, 0 },      { " 5", false, 0 },       { "5 ", false, 0 },
+        { "٣", false, 0 },        { "off", false, 0 },     { "关闭", false, 0 },     { "", false, 0 },
+        { " ", false, 0 },        { "abc", false, 0 },     { "-", false, 0 },        { ".", false, 0 },
+        { "-.", false, 0 },       { ",", false, 0 },
+    };
+    for (const auto &t : texts) {
+        bool ok = !t.number;
+        const double v = TextToDouble(QString::fromUtf8(t.text), &ok);
+        QVERIFY2(ok == t.number && v == t.value, t.text);
     }
+    QCOMPARE(TextToDouble(QString()), 0.0);
 
     QVERIFY(IsNaN(std::nan("")));
     QVERIFY(!IsNaN(1.0));

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 class TstE2EPanels : public QObject, private WindowDeviceFixture
 {
@@ -47,6 +48,11 @@ private slots:
     void bandDragOnTheGraph();
     void typedGainInABandControl();
     void crossoverSlopeChoice();
+    void mixerViewKeepsKeysAndWheelFromCoveredBoxes_data();
+    void mixerViewKeepsKeysAndWheelFromCoveredBoxes();
+    void keyWalkReachesTheEQPageOnceTheMixerCloses();
+    void delayDialogEscapeDropsTheTypedValue_data();
+    void delayDialogEscapeDropsTheTypedValue();
 
 private:
     // Every write the device got since the edit is one of the items named
@@ -60,6 +66,12 @@ private:
     void CheckWriteList(const QList<QByteArray> &writes, const QStringList &allowed, const QStringList &required);
     // The writes until each required item has come and the device is quiet.
     QList<QByteArray> WritesUntil(const QStringList &required);
+    // The boxes the key walk visits from start, Right after Right, until
+    // it is back at start.
+    QList<NumSpin *> WalkFrom(NumSpin *start);
+    // Opens the delay adjustment dialog from its panel's button and runs
+    // use while it is shown and active; false when it was not.
+    bool InDelayDialog(const std::function<void(NewDelayDlg *)> &use);
 };
 
 namespace {
@@ -193,18 +205,11 @@ void TstE2EPanels::groupShiftInTheDelayDialog()
     const int before1 = ImageEdit::Output(1).delay;
     const int before4 = ImageEdit::Output(4).delay;
     QList<QByteArray> writes;
-    ScopedMsgPresenter presenter([&](QDialog &d) {
-        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
-        if (!dlg)
-            return int(QDialog::Rejected);
-        dlg->show();
-        QApplication::setActiveWindow(dlg);
+    QVERIFY(InDelayDialog([&](NewDelayDlg *dlg) {
         auto *ms = dlg->Row(1)->findChild<NumSpin *>(QStringLiteral("QSpin_DelayMS"));
         TypeInto(ms, QString::number(DelayRawToUnit(before1 + 48, DELAY_UNIT_MS), 'f', 3));
         writes = WritesUntil({ QStringLiteral("4:1.31"), QStringLiteral("4:4.31") });
-        return int(QDialog::Rejected);
-    });
-    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    }));
     QCOMPARE(int(ImageEdit::Output(1).delay), before1 + 48);
     QCOMPARE(int(ImageEdit::Output(4).delay), before4 + 48);
     CheckWriteList(writes, { QStringLiteral("4:1.31"), QStringLiteral("4:4.31") },
@@ -221,16 +226,11 @@ void TstE2EPanels::delayDialogWalkSendsNothing()
         before << ImageEdit::Output(i).delay;
     QList<QByteArray> writes { QByteArray("not run") };
     int visited = 0;
-    ScopedMsgPresenter presenter([&](QDialog &d) {
-        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
-        if (!dlg)
-            return int(QDialog::Rejected);
-        dlg->show();
-        QApplication::setActiveWindow(dlg);
+    QVERIFY(InDelayDialog([&](NewDelayDlg *dlg) {
         const QList<NumSpin *> spins = dlg->spins();
         spins.first()->setFocus();
         if (!QTest::qWaitFor([&] { return spins.first()->hasFocus(); }))
-            return int(QDialog::Rejected);
+            return;
         // Every box once, in ms, cm and inch: each is committed on leaving.
         for (int i = 0; i < spins.size(); ++i) {
             QWidget *focused = QApplication::focusWidget();
@@ -238,9 +238,7 @@ void TstE2EPanels::delayDialogWalkSendsNothing()
             ++visited;
         }
         writes = WritesUntilIdle();
-        return int(QDialog::Rejected);
-    });
-    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    }));
     QVERIFY(visited >= 24);
     QVERIFY2(writes.isEmpty(), qPrintable(writes.isEmpty() ? QString() : DescribeFrame(writes.first())));
     for (int i = 0; i < 8; ++i)
@@ -286,6 +284,208 @@ void TstE2EPanels::crossoverSlopeChoice()
     QVERIFY(std::memcmp(&before, &after, sizeof before) != 0);
     CheckWrites({ QStringLiteral("4:0.32"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
                 { QStringLiteral("4:0.32"), QStringLiteral("9:0.0") });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::mixerViewKeepsKeysAndWheelFromCoveredBoxes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("CH1 delay") << "delay";
+    QTest::newRow("band 10 gain") << "EQ gain";
+}
+
+void TstE2EPanels::mixerViewKeepsKeysAndWheelFromCoveredBoxes()
+{
+    // The box has the focus and its text selected, ready to be typed over,
+    // when the user opens the mixer view; what is typed and turned next is
+    // meant for the mixer.
+    QFETCH(QString, box);
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    NumSpin *spin = box == "delay" ? m_window->DelayPanel()->findChild<NumSpin *>(QStringLiteral("QSP_CH_Delay"))
+                                   : m_window->BandControl(9)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
+    QVERIFY(spin && m_window->WalkSpins().contains(spin));
+    const QByteArray image = Records();
+    SimDeviceState before;
+    QVERIFY(DeviceState(&before));
+    spin->setFocus();
+    QTRY_VERIFY(spin->hasFocus());
+    spin->selectAll();
+
+    QTest::mouseClick(m_window->Form()->QBtn_Mixer, Qt::LeftButton);
+    QVERIFY(m_window->Mixer()->isVisible());
+    QVERIFY(!spin->hasFocus());
+    QVERIFY(!m_window->WalkSpins().contains(spin));
+
+    QWidget *keys = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+    QTest::keyClicks(keys, QStringLiteral("3"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), Qt::Key_Up);
+    // Three notches over the mixer, where the box lies beneath.
+    const QPoint at = spin->mapTo(m_window.get(), spin->rect().center());
+    QWidget *under = m_window->childAt(at);
+    QVERIFY(under && (under == m_window->Mixer() || m_window->Mixer()->isAncestorOf(under)));
+    for (int notch = 0; notch < 3; ++notch) {
+        const QPoint local = under->mapFrom(m_window.get(), at);
+        QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &wheel);
+    }
+
+    const QList<QByteArray> writes = WritesUntilIdle();
+    QVERIFY2(writes.isEmpty(), qPrintable(writes.isEmpty() ? QString() : DescribeFrame(writes.first())));
+    SimDeviceState after;
+    QVERIFY(DeviceState(&after));
+    QCOMPARE(int(after.current.output[0].delay), int(before.current.output[0].delay));
+    QCOMPARE(int(after.current.output[0].bands[9].gain), int(before.current.output[0].bands[9].gain));
+    QVERIFY(std::memcmp(&after.current, &before.current, sizeof before.current) == 0);
+    QVERIFY(Records() == image);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+bool TstE2EPanels::InDelayDialog(const std::function<void(NewDelayDlg *)> &use)
+{
+    bool ran = false;
+    ScopedMsgPresenter presenter([&](QDialog &d) {
+        auto *dlg = qobject_cast<NewDelayDlg *>(&d);
+        if (!dlg)
+            return int(QDialog::Rejected);
+        dlg->show();
+        QApplication::setActiveWindow(dlg);
+        if (QTest::qWaitForWindowActive(dlg)) {
+            ran = true;
+            use(dlg);
+        }
+        return int(QDialog::Rejected);
+    });
+    m_window->DelayPanel()->findChild<QPushButton *>(QStringLiteral("QBtn_B_Delay"))->click();
+    return ran;
+}
+
+QList<NumSpin *> TstE2EPanels::WalkFrom(NumSpin *start)
+{
+    QList<NumSpin *> visited;
+    start->setFocus();
+    if (!QTest::qWaitFor([start] { return start->hasFocus(); }))
+        return visited;
+    for (int step = 0; step < 500; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        auto *at = qobject_cast<NumSpin *>(QApplication::focusWidget());
+        if (!at || at == start)
+            break;
+        visited.append(at);
+    }
+    return visited;
+}
+
+void TstE2EPanels::keyWalkReachesTheEQPageOnceTheMixerCloses()
+{
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    auto *master = m_window->MainGainPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Gain"));
+    auto *gain = m_window->BandControl(9)->findChild<NumSpin *>(QStringLiteral("QSpin_EQDB"));
+    auto *delay = m_window->DelayPanel()->findChild<NumSpin *>(QStringLiteral("QSP_CH_Delay"));
+    const QList<NumSpin *> mixerLevels = m_window->Mixer()->findChildren<NumSpin *>();
+
+    // The mixer view shows: the walk keeps to the top bar and the mixer.
+    QTest::mouseClick(m_window->Form()->QBtn_Mixer, Qt::LeftButton);
+    QVERIFY(m_window->Mixer()->isVisible());
+    QList<NumSpin *> walk = WalkFrom(master);
+    QVERIFY(!walk.isEmpty());
+    for (NumSpin *spin : qAsConst(walk))
+        QVERIFY2(mixerLevels.contains(spin), qPrintable(spin->parentWidget()->objectName()));
+    QVERIFY(!walk.contains(gain) && !walk.contains(delay));
+    // Tab as well: it may land on the mixer's and the top bar's controls.
+    for (int press = 0; press < 60; ++press) {
+        QWidget *at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : m_window.get(), Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        if (!at || m_window->Mixer()->isAncestorOf(at))
+            continue;
+        const QRect shown(at->mapTo(m_window.get(), QPoint()), at->size());
+        QVERIFY2(!m_window->Mixer()->geometry().contains(shown), qPrintable(at->objectName()));
+    }
+
+    // Closed: the EQ page is on the walk again, and a step there is sent.
+    QTest::mouseClick(m_window->Form()->QBtn_Mixer, Qt::LeftButton);
+    QVERIFY(!m_window->Mixer()->isVisible());
+    walk = WalkFrom(master);
+    QVERIFY(walk.contains(gain) && walk.contains(delay));
+    for (NumSpin *spin : qAsConst(walk))
+        QVERIFY(!mixerLevels.contains(spin));
+    QVERIFY(WritesUntilIdle().isEmpty());   // a walk that edits nothing
+
+    master->setFocus();
+    QTRY_VERIFY(master->hasFocus());
+    for (int step = 0; step < walk.size() && !gain->hasFocus(); ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(gain->hasFocus());
+    const int before = ImageEdit::Output(0).bands[9].gain;
+    QVERIFY(before < gain->maximum());
+    QTest::keyClick(gain, Qt::Key_Up);
+    QCOMPARE(int(ImageEdit::Output(0).bands[9].gain), before + 1);
+    CheckWrites({ QStringLiteral("4:0.9"), QStringLiteral("9:0.0"), QStringLiteral("9:7.0") },
+                { QStringLiteral("4:0.9"), QStringLiteral("9:0.0") });
+    SimDeviceState device;
+    QVERIFY(DeviceState(&device));
+    QCOMPARE(int(device.current.output[0].bands[9].gain), before + 1);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TstE2EPanels::delayDialogEscapeDropsTheTypedValue_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("Return") << "return" << true;
+    QTest::newRow("click on another box") << "click" << true;
+}
+
+void TstE2EPanels::delayDialogEscapeDropsTheTypedValue()
+{
+    // "15" typed into CH3's ms box of the delay adjustment dialog.
+    QFETCH(QString, ending);
+    QFETCH(bool, sent);
+    MessageLog messages;
+    QVERIFY(OpenLinked());
+    const int before = ImageEdit::Output(2).delay;
+    const int typed = DelayUnitToRaw(15.0, DELAY_UNIT_MS);
+    QVERIFY(before != typed);
+    QList<QByteArray> writes { QByteArray("not run") };
+    QString shownAfter;
+    bool closed = false;
+    QVERIFY(InDelayDialog([&](NewDelayDlg *dlg) {
+        auto *ms = dlg->Row(2)->findChild<NumSpin *>(QStringLiteral("QSpin_DelayMS"));
+        ms->setFocus();
+        if (!QTest::qWaitFor([ms] { return ms->hasFocus(); }))
+            return;
+        ms->selectAll();
+        QTest::keyClicks(ms, QStringLiteral("15"));
+        if (ending == "escape")
+            QTest::keyClick(ms, Qt::Key_Escape);
+        else if (ending == "return")
+            QTest::keyClick(ms, Qt::Key_Return);
+        else
+            QTest::mouseClick(dlg->Row(3)->findChild<NumSpin *>(QStringLiteral("QSpin_DelayMS")), Qt::LeftButton);
+        closed = !dlg->isVisible();
+        writes = sent ? WritesUntil({ QStringLiteral("4:2.31") }) : WritesUntilIdle();
+        shownAfter = ms->text();
+    }));
+    // Escape still closes the dialog; the others leave it open.
+    QCOMPARE(closed, ending == "escape");
+    SimDeviceState device;
+    QVERIFY(DeviceState(&device));
+    if (sent) {
+        QCOMPARE(int(ImageEdit::Output(2).delay), typed);
+        CheckWriteList(writes, { QStringLiteral("4:2.31") }, { QStringLiteral("4:2.31") });
+        QCOMPARE(int(device.current.output[2].delay), typed);
+        QCOMPARE(shownAfter, QStringLiteral("15.000"));
+    } else {
+        QVERIFY2(writes.isEmpty(), qPrintable(writes.isEmpty() ? QString() : DescribeFrame(writes.first())));
+        QCOMPARE(int(ImageEdit::Output(2).delay), before);
+        QCOMPARE(int(device.current.output[2].delay), before);
+        QCOMPARE(shownAfter, QString::number(DelayRawToUnit(before, DELAY_UNIT_MS), 'f', 3));
+    }
     QVERIFY(messages.shown.isEmpty());
 }
 

@@ -7,6 +7,8 @@
 #include "globals.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -35,6 +37,10 @@ private slots:
     void typing_data();
     void typing();
     void untouchedTextKeepsRawOnReturnAndFocusOut();
+    void commitsTheNumberItShows_data();
+    void commitsTheNumberItShows();
+    void escapeDropsTheTypedText();
+    void editsInPlaceAroundTheUnit();
     void focusStylesAndBuddy();
     void specialTextIsTheBoxOwn();
 
@@ -53,6 +59,9 @@ private slots:
 
 private:
     NumSpin *makeBox(int kind);
+    // The box of kind showing start, on screen, with the focus and its text
+    // selected, as a user about to type over it has it.
+    void selectBox(int kind, int start);
 
     std::unique_ptr<QWidget> m_window;
     NumSpin *m_spin = nullptr;
@@ -139,6 +148,16 @@ NumSpin *TstNumSpin::makeBox(int kind)
     m_spin->setOffset(s.offset);
     m_spin->setSpecialValueText(s.special ? QString::fromUtf8(s.special) : QString());
     return m_spin;
+}
+
+void TstNumSpin::selectBox(int kind, int start)
+{
+    makeBox(kind)->setSpinValue(start);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_spin->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(m_spin->hasFocus());
+    m_spin->selectAll();
 }
 
 void TstNumSpin::shownText_data()
@@ -273,23 +292,24 @@ void TstNumSpin::typing_data()
     QTest::addColumn<int>("committed");
 
     QTest::newRow("volume -3.25") << 3 << 600 << "-3.25" << 567;
-    QTest::newRow("volume 19 digits negative") << 3 << 300 << "-1234567890123456789" << 0;
+    // The longest texts the box takes: nine digits, the point, nine digits.
+    QTest::newRow("volume longest negative") << 3 << 300 << "-123456789.123456789" << 0;
     QTest::newRow("EQ gain beyond range") << 2 << 600 << "15" << 720;
-    QTest::newRow("EQ gain 19 digits") << 2 << 600 << "1234567890123456789" << 720;
-    QTest::newRow("EQ freq 19 digits") << 1 << 1000 << "9999999999999999999" << 20000;
-    QTest::newRow("HL freq 19 digits") << 7 << 1000 << "1234567890123456789" << 20000;
-    QTest::newRow("mix 19 digits") << 11 << 10 << "1234567890123456789" << 100;
+    QTest::newRow("EQ gain longest") << 2 << 600 << "123456789.123456789" << 720;
+    QTest::newRow("EQ freq longest") << 1 << 1000 << "999999999.999999999" << 20000;
+    QTest::newRow("HL freq longest") << 7 << 1000 << "123456789.123456789" << 20000;
+    QTest::newRow("mix longest") << 11 << 10 << "123456789.123456789" << 100;
     QTest::newRow("Q 1.414") << 0 << 10 << "1.414" << 95;
     QTest::newRow("bass phase 91") << 13 << 20 << "91" << 65;
     QTest::newRow("ms 19.99") << 4 << 0 << "19.99" << 960;
     QTest::newRow("ms -1") << 4 << 100 << "-1" << 0;
     QTest::newRow("ms 0.01") << 4 << 100 << "0.01" << 0;
-    QTest::newRow("ms 19 digits") << 4 << 0 << "1234567890123456789" << 960;
+    QTest::newRow("ms longest") << 4 << 0 << "123456789.123456789" << 960;
     QTest::newRow("cm 35") << 5 << 0 << "35" << 49;
     QTest::newRow("cm beyond 20 ms") << 5 << 0 << "700" << 960;
     QTest::newRow("inch 272") << 6 << 0 << "272" << 958;
     QTest::newRow("inch beyond 20 ms") << 6 << 0 << "300" << 960;
-    QTest::newRow("master 19 digits") << 8 << 30 << "1234567890123456789" << 66;
+    QTest::newRow("master longest") << 8 << 30 << "123456789.123456789" << 66;
     QTest::newRow("unknown kind reads 0") << 17 << 5 << "7" << 0;
 }
 
@@ -300,14 +320,10 @@ void TstNumSpin::typing()
     QFETCH(QString, typed);
     QFETCH(int, committed);
 
-    makeBox(kind)->setSpinValue(start);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QSignalSpy changes(m_spin, &NumSpin::spinValue_Changed);
-
-    m_spin->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(m_spin->hasFocus());
-    m_spin->selectAll();
+    selectBox(kind, start);
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClick(m_spin, Qt::Key_Backspace);
     QTest::keyClicks(m_spin, typed);
     QCOMPARE(m_spin->findChild<QLineEdit *>()->text(), typed);
@@ -349,6 +365,178 @@ void TstNumSpin::untouchedTextKeepsRawOnReturnAndFocusOut()
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.at(0).at(0).toInt(), raw);
     }
+}
+
+void TstNumSpin::commitsTheNumberItShows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("shown");   // before the commit; empty: the start's text
+    QTest::addColumn<int>("committed");   // -1: kept, and nobody is told
+
+    // The boxes whose typed numbers reach the device most often.
+    const struct {
+        const char *name;
+        int kind, start;
+    } boxes[] = {
+        { "channel volume", NumType_CHVolume, 300 }, { "master volume", NumType_MainVol, 30 },
+        { "EQ gain", NumType_EQGain, 650 },          { "delay ms", NumType_DelayMS, 100 },
+        { "EQ frequency", NumType_EQFreq, 1000 },    { "crossover frequency", NumType_HLFreq, 200 },
+    };
+    constexpr int kKept = -1;
+    constexpr int kStart = -2;   // the text stays; its own value is committed
+    const struct {
+        const char *keys;
+        bool paste;
+        const char *shown;
+        int raw[6];
+    } entries[] = {
+        // Key by key: what the box refuses never shows, and the rest is read.
+        { "0,5", false, "0.5", { 600, 60, 605, 24, 20, 20 } },
+        { "1,5", false, "1.5", { 600, 61, 615, 72, 20, 20 } },
+        { "1e3", false, "13", { 600, 66, 720, 624, 20, 20 } },
+        { "0x10", false, "010", { 600, 66, 700, 480, 20, 20 } },
+        { "-1e1", false, "-11", { 490, 49, 490, 0, 20, 20 } },
+        { "2;5", false, "25", { 600, 66, 720, 960, 25, 25 } },
+        { "3/4", false, "34", { 600, 66, 720, 960, 34, 34 } },
+        { "-2;5", false, "-25", { 350, 35, 480, 0, 20, 20 } },
+        { "1.2,5", false, "1.25", { 600, 61, 612, 60, 20, 20 } },
+        { "4-2", false, "42", { 600, 66, 720, 960, 42, 42 } },
+        { "-x,", false, "-.", { kKept, kKept, kKept, kKept, kKept, kKept } },
+        { ",-", false, ".", { kKept, kKept, kKept, kKept, kKept, kKept } },
+        // A paste is taken whole or refused whole.
+        { "0,5", true, "0.5", { 600, 60, 605, 24, 20, 20 } },
+        { "-1,5", true, "-1.5", { 585, 58, 585, 0, 20, 20 } },
+        { "1e3", true, "", { kStart, kStart, kStart, kStart, kStart, kStart } },
+        { " 7", true, "", { kStart, kStart, kStart, kStart, kStart, kStart } },
+        { "1,2.5", true, "", { kStart, kStart, kStart, kStart, kStart, kStart } },
+        // The volume boxes' own text at their minimum.
+        { "关闭", true, nullptr, { 0, 0, kStart, kStart, kStart, kStart } },
+    };
+    for (const auto &e : entries) {
+        for (int b = 0; b < 6; ++b) {
+            const int raw = e.raw[b];
+            const char *shown = e.shown ? e.shown : raw == kStart ? "" : e.keys;
+            QTest::addRow("%s, %s \"%s\"", boxes[b].name, e.paste ? "pasted" : "typed", e.keys)
+                << boxes[b].kind << boxes[b].start << QString::fromUtf8(e.keys) << e.paste << QString::fromUtf8(shown)
+                << (raw == kStart ? boxes[b].start : raw);
+        }
+    }
+}
+
+void TstNumSpin::commitsTheNumberItShows()
+{
+    // Through the box's own validator, as the user types or pastes: the
+    // commit is the number the box showed (held to the range) or nothing.
+    QFETCH(int, kind);
+    QFETCH(int, start);
+    QFETCH(QString, keys);
+    QFETCH(bool, paste);
+    QFETCH(QString, shown);
+    QFETCH(int, committed);
+
+    QSignalSpy changes(m_spin, &NumSpin::spinValue_Changed);
+    selectBox(kind, start);
+    if (QTest::currentTestFailed())
+        return;
+    const QString before = m_spin->text();
+    if (paste) {
+        QGuiApplication::clipboard()->setText(keys);
+        QTest::keyClick(m_spin, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClick(m_spin, Qt::Key_Backspace);
+        QTest::keyClicks(m_spin, keys);
+    }
+    QCOMPARE(m_spin->findChild<QLineEdit *>()->text(), shown.isEmpty() ? before : shown);
+    QCOMPARE(changes.count(), 0);
+
+    m_other->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!m_spin->hasFocus());
+    if (committed < 0) {
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(m_spin->value(), start);
+        QCOMPARE(m_spin->text(), before);
+        return;
+    }
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.at(0).at(0).toInt(), committed);
+    QCOMPARE(m_spin->value(), committed);
+    const bool special = !m_spin->specialValueText().isEmpty() && committed == m_spin->minimum();
+    QCOMPARE(m_spin->text(), special ? m_spin->specialValueText() : m_spin->textForRaw(committed));
+}
+
+void TstNumSpin::escapeDropsTheTypedText()
+{
+    // In a dialog, as the delay boxes are: the box shows its value again,
+    // the key closes the dialog, and the commit of the focus loss carries
+    // the old value.
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *spin = new NumSpin(&dialog);
+    layout->addWidget(spin);
+    layout->addWidget(new QLineEdit(&dialog));
+    spin->setSpinRange(0, 960);
+    spin->setValueType(NumType_DelayMS);
+    spin->setSpinValue(100);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy changes(spin, &NumSpin::spinValue_Changed);
+    spin->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(spin->hasFocus());
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("15"));
+    QCOMPARE(spin->findChild<QLineEdit *>()->text(), QStringLiteral("15"));
+
+    QTest::keyClick(spin, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(spin->value(), 100);
+    QCOMPARE(spin->text(), QStringLiteral("2.083"));
+    for (const QList<QVariant> &told : qAsConst(changes))
+        QCOMPARE(told.at(0).toInt(), 100);
+}
+
+void TstNumSpin::editsInPlaceAroundTheUnit()
+{
+    // The unit the box wrote stays while its number is edited, and may be
+    // deleted from its end; no key types it or anything after it.
+    QSignalSpy changes(m_spin, &NumSpin::spinValue_Changed);
+    selectBox(NumType_CHVolume, 300);
+    if (QTest::currentTestFailed())
+        return;
+    QLineEdit *line = m_spin->findChild<QLineEdit *>();
+    QCOMPARE(line->text(), QStringLiteral("-30.0dB"));
+    QTest::keyClick(m_spin, Qt::Key_End);
+    QTest::keyClicks(m_spin, QStringLiteral("5x"));
+    QCOMPARE(line->text(), QStringLiteral("-30.0dB"));
+    QTest::keyClick(m_spin, Qt::Key_Left);
+    QTest::keyClick(m_spin, Qt::Key_Left);
+    QTest::keyClick(m_spin, Qt::Key_Backspace);
+    QTest::keyClicks(m_spin, QStringLiteral("5,d"));
+    QCOMPARE(line->text(), QStringLiteral("-30.5dB"));
+    m_other->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!m_spin->hasFocus());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.takeFirst().at(0).toInt(), 295);
+
+    // Deleted letter by letter: a text that ends in part of the unit is no
+    // number, the bare number is one; the unit is not typed back.
+    m_spin->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(m_spin->hasFocus());
+    QTest::keyClick(m_spin, Qt::Key_End);
+    QTest::keyClick(m_spin, Qt::Key_Backspace);
+    QCOMPARE(line->text(), QStringLiteral("-30.5d"));
+    QVERIFY(!m_spin->readsNumber(line->text()));
+    QTest::keyClick(m_spin, Qt::Key_Backspace);
+    QTest::keyClicks(m_spin, QStringLiteral("d7"));
+    QCOMPARE(line->text(), QStringLiteral("-30.57"));
+    m_other->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(!m_spin->hasFocus());
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.takeFirst().at(0).toInt(), 294);   // 600 - 305.7, cut toward zero
+    QCOMPARE(m_spin->text(), QStringLiteral("-30.6dB"));
 }
 
 void TstNumSpin::focusStylesAndBuddy()

@@ -143,6 +143,7 @@ private slots:
     void advancedDialogTakesTheKeysAndTheWheel();
     void keyWalkSkipsUnreachableBoxes();
     void keyWalkEnds();
+    void mixerViewCoversWhatLiesWhollyBeneath();
     void keysStepAFocusedSlider();
     void handledKeysGoNoFurther_data();
     void handledKeysGoNoFurther();
@@ -1101,7 +1102,7 @@ void TstWindow::textWithoutANumberKeepsTheValue_data()
         { "channel volume", 600, true }, { "master volume", 60, true }, { "EQ gain", 600, false },
         { "delay ms", 0, false }, { "EQ frequency", 20, false }, { "crossover frequency", 20, false },
     };
-    // The validator lets only one letter in: "abc" leaves "a".
+    // The validator lets no letter in: "abc" leaves nothing.
     const char *const noNumber[] = { "", " ", "abc", "-", "." };
     for (const Box &b : boxes) {
         for (const char *text : noNumber)
@@ -1322,6 +1323,56 @@ void TstWindow::keyWalkSkipsUnreachableBoxes()
     QVERIFY(a->hasFocus());
     for (NumSpin *skipped : { disabled, outside, inHidden })
         QCOMPARE(skipped->value(), 50);
+}
+
+void TstWindow::mixerViewCoversWhatLiesWhollyBeneath()
+{
+    // Panels beneath the mixer view (lowered) and one over it (made after
+    // it), each with a box: the view covers the first whole, leaves part of
+    // the second in sight, and lies under the third.
+    const auto panelAt = [this](int y, bool beneath) {
+        auto *panel = new QWidget(m_window);
+        panel->setGeometry(300, y, 60, 30);
+        if (beneath)
+            panel->lower();
+        panel->show();
+        return addSpin(panel, QRect(0, 0, 40, 22));
+    };
+    NumSpin *covered = panelAt(600, true);
+    NumSpin *partly = panelAt(110, true);
+    NumSpin *over = panelAt(650, false);
+    PixmapSlider *slider = m_window->DelayPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_CH_Gain"));
+    QVERIFY(slider);
+    for (NumSpin *spin : { covered, partly, over })
+        QVERIFY(m_window->WalkSpins().contains(spin));
+
+    slider->setFocus();
+    QTRY_VERIFY(slider->hasFocus());
+    m_window->Form()->QBtn_Mixer->click();
+    QVERIFY(m_window->Mixer()->isVisible());
+    QVERIFY(!slider->hasFocus());
+    const QList<NumSpin *> walk = m_window->WalkSpins();
+    QVERIFY(!walk.contains(covered));
+    QVERIFY(walk.contains(partly) && walk.contains(over));
+    QVERIFY(!m_window->StepSliders().contains(slider));
+
+    // Focused again by a program path: neither keys nor the wheel step it.
+    const int gain = ImageEdit::Output(0).gain;
+    slider->setFocus();
+    QTRY_VERIFY(slider->hasFocus());
+    QTest::keyClick(slider, Qt::Key_Down);
+    QWheelEvent wheel(QPointF(5, 5), slider->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    QCOMPARE(int(ImageEdit::Output(0).gain), gain);
+
+    m_window->Form()->QBtn_Mixer->click();
+    QVERIFY(m_window->WalkSpins().contains(covered));
+    QVERIFY(m_window->StepSliders().contains(slider));
+    slider->setFocus();
+    QTRY_VERIFY(slider->hasFocus());
+    QTest::keyClick(slider, Qt::Key_Down);
+    QVERIFY(int(ImageEdit::Output(0).gain) != gain);
 }
 
 void TstWindow::keyWalkEnds()
