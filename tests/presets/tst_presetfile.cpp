@@ -1149,7 +1149,9 @@ void TstPresetFile::pathSwappedWithAFifo()
     constexpr int kReads = 5000;
     int taken = 0, refused = 0, other = 0;
     qint64 longestNs = 0;
-    for (int i = 0; i < kReads; ++i) {
+    int reads = 0;
+    // A read that had to be set free fails the case: no need to go on.
+    for (; reads < kReads && freed == 0; ++reads) {
         PresetFileInfo info;
         PendingPresetFile pending;
         const qint64 start = clock.nsecsElapsed();
@@ -1167,7 +1169,7 @@ void TstPresetFile::pathSwappedWithAFifo()
     done = true;
     swapper.join();
     watchdog.join();
-    qInfo("%d reads: %d taken, %d refused as no file, %d other; the longest %.1f ms", kReads, taken, refused,
+    qInfo("%d reads: %d taken, %d refused as no file, %d other; the longest %.1f ms", reads, taken, refused,
           other, longestNs / 1e6);
     QCOMPARE(freed.load(), 0);
     QVERIFY2(longestNs < 1000000000LL, qPrintable(QString::number(longestNs / 1e6)));
