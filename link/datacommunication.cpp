@@ -644,12 +644,12 @@ bool DataCommunication::UpgradeWrite(const HidHandle &device)
             device->WriteReport(m_outReport, WriteWaitMs);
             QThread::msleep(kBurstGapMs);
         }
-        PopFrame();
+        PopHead();
         return false;
     }
 
     if (!m_pBufData->LoadFrame(frame) || !m_pBufData->FillNextReport(m_outReport)) {
-        PopFrame();
+        PopHead();
         return false;
     }
     HidIo io = device->WriteReport(m_outReport, WriteWaitMs);
@@ -674,7 +674,7 @@ void DataCommunication::UpgradeRead(const HidHandle &device)
             // The device left before its answer to the loader command came
             // through: it restarts into its loader all the same.
             if (cmd == CMD_ENTER_LOADER && !m_bFailed) {
-                PopFrame();
+                PopHead();
                 RestartIntoLoader();
             }
             return;
@@ -689,7 +689,7 @@ void DataCommunication::UpgradeRead(const HidHandle &device)
             continue;
         if (io != HidIo::Ok) {
             if (cmd == CMD_ENTER_LOADER && !m_bStop) {
-                PopFrame();
+                PopHead();
                 RestartIntoLoader();
             } else if (!m_bStop) {
                 LinkFailed();
@@ -720,8 +720,7 @@ bool DataCommunication::HandleUpgradeAnswer(const RxHeader &header)
             SharedStateLock lock;
             finished = !g_CmdList.isEmpty() && g_CmdList.first() == CMD_FINISH;
         }
-        PopFrame();
-        m_repeatFrame.clear();
+        PopHead();
         m_bUpgradeAnswered = true;
         emit submitPersent(++m_nFrameCount);
         if (finished) {
@@ -755,6 +754,12 @@ bool DataCommunication::OddAnswer()
         return false;
     PeekHeadFrame(&m_repeatFrame);
     return true;
+}
+
+void DataCommunication::PopHead()
+{
+    PopFrame();
+    m_repeatFrame.clear();
 }
 
 bool DataCommunication::StartFrameTimer(const QByteArray &frame)
@@ -856,8 +861,7 @@ bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payl
     switch (header.reply) {
     case REPLY_ACK: {
         const bool factoryReset = HeadIs(FRAME_WRITE, SYS_ID_FACTORY);
-        PopFrame();
-        m_repeatFrame.clear();
+        PopHead();
         if (factoryReset) {
             // The device now holds its defaults: read it all again, as the
             // connect does, so the image and the shadows follow it and later
@@ -876,8 +880,7 @@ bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payl
             StoreSystem(slot, chOrId, payload, n);
         else
             return OddAnswer();
-        PopFrame();
-        m_repeatFrame.clear();
+        PopHead();
         return true;
     case REPLY_REJECT:
         // Not handled: the read goes on and the cycle runs into its limit.
@@ -1032,7 +1035,7 @@ bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray
 {
     if (!m_pBufData->LoadFrame(frame)) {
         // Cannot happen for frames this program builds; never block the queue on one.
-        PopFrame();
+        PopHead();
         return false;
     }
     while (m_pBufData->FillNextReport(m_outReport)) {

@@ -123,6 +123,8 @@ private:
     // Whether frame, about to be written, is the repeat an odd answer asked
     // for; any other frame starts the answer time limit afresh.
     bool StartFrameTimer(const QByteArray &frame);
+    // PopFrame, and the head frame's repeat, if any, is over.
+    void PopHead();
     void RestartIntoLoader();
     // Waits ms or until the link is stopped; false when stopped.
     bool PauseUnlessStopped(int ms);
