@@ -108,7 +108,8 @@ FirmwareFile::Result FirmwareFile::Parse(const QByteArray &file, int *family, Fi
     }
     if (!r.hasDsp && !r.hasMcu && !r.hasPanel)
         return Result::NoSection;
-    // Every image goes out as a 4-byte start block first.
+    // The panel and MCU images go out as a 4-byte start block first; the DSP
+    // image has none.
     if ((r.hasMcu && r.mcu.size() < StartBlockSize) || (r.hasPanel && r.panel.size() < StartBlockSize))
         return Result::ImageTooShort;
 

@@ -567,7 +567,6 @@ void DataCommunication::SendMCUImage()
 void DataCommunication::UpgradeCycle()
 {
     const quint64 seen = LinkWakeCount();
-    m_cycleTimer.start();
     HidHandle device = HidCurrentHandle();
     if (!device || !g_HidOpen) {
         WaitLinkWake(seen, kUpgradeIdleMs);
@@ -623,9 +622,15 @@ bool DataCommunication::UpgradeWrite(const HidHandle &device)
         WaitLinkWake(seen, kUpgradeIdleMs);
         return false;
     }
+    const bool repeat = StartFrameTimer(frame);
     m_nUpgradeCmd = cmd;
     m_nUpgradeLimitSec = upgradeLimitSec(cmd, m_nUpgradeLimitSec);
     g_CurUpgradeCmd = uint8_t(cmd);
+    const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 10 * CurrentTimings().firmwareAnswerLimitPercent;
+    if (repeat && m_cycleTimer.elapsed() >= limitMs) {
+        LinkFailed();
+        return false;
+    }
 
     if (cmd == CMD_CONNECT_BURST) {
         m_outReport[0] = 0;
@@ -639,15 +644,14 @@ bool DataCommunication::UpgradeWrite(const HidHandle &device)
             device->WriteReport(m_outReport, WriteWaitMs);
             QThread::msleep(kBurstGapMs);
         }
-        PopFrame();
+        PopHead();
         return false;
     }
 
     if (!m_pBufData->LoadFrame(frame) || !m_pBufData->FillNextReport(m_outReport)) {
-        PopFrame();
+        PopHead();
         return false;
     }
-    const qint64 limitMs = qint64(m_nUpgradeLimitSec) * 10 * CurrentTimings().firmwareAnswerLimitPercent;
     HidIo io = device->WriteReport(m_outReport, WriteWaitMs);
     while (io == HidIo::Timeout && !m_bStop && m_cycleTimer.elapsed() < limitMs)
         io = device->FinishWrite(kIoSliceMs);
@@ -670,7 +674,7 @@ void DataCommunication::UpgradeRead(const HidHandle &device)
             // The device left before its answer to the loader command came
             // through: it restarts into its loader all the same.
             if (cmd == CMD_ENTER_LOADER && !m_bFailed) {
-                PopFrame();
+                PopHead();
                 RestartIntoLoader();
             }
             return;
@@ -685,7 +689,7 @@ void DataCommunication::UpgradeRead(const HidHandle &device)
             continue;
         if (io != HidIo::Ok) {
             if (cmd == CMD_ENTER_LOADER && !m_bStop) {
-                PopFrame();
+                PopHead();
                 RestartIntoLoader();
             } else if (!m_bStop) {
                 LinkFailed();
@@ -716,7 +720,7 @@ bool DataCommunication::HandleUpgradeAnswer(const RxHeader &header)
             SharedStateLock lock;
             finished = !g_CmdList.isEmpty() && g_CmdList.first() == CMD_FINISH;
         }
-        PopFrame();
+        PopHead();
         m_bUpgradeAnswered = true;
         emit submitPersent(++m_nFrameCount);
         if (finished) {
@@ -736,9 +740,36 @@ bool DataCommunication::HandleUpgradeAnswer(const RxHeader &header)
         LinkFailed();
         return true;
     default:
-        // The same command goes out again.
-        return true;
+        return OddAnswer();
     }
+}
+
+bool DataCommunication::OddAnswer()
+{
+    // The frame goes out once more. An odd answer to that repeat is passed
+    // over: the read goes on until the frame's time limit, counted from its
+    // first write, ends the link as a silent device's would; a device that
+    // answers every frame so would otherwise be sent the same one for ever.
+    if (m_bRepeating)
+        return false;
+    PeekHeadFrame(&m_repeatFrame);
+    return true;
+}
+
+void DataCommunication::PopHead()
+{
+    PopFrame();
+    m_repeatFrame.clear();
+}
+
+bool DataCommunication::StartFrameTimer(const QByteArray &frame)
+{
+    m_bRepeating = !m_repeatFrame.isEmpty() && frame == m_repeatFrame;
+    if (!m_bRepeating) {
+        m_repeatFrame.clear();
+        m_cycleTimer.start();
+    }
+    return m_bRepeating;
 }
 
 void DataCommunication::RestartIntoLoader()
@@ -760,7 +791,6 @@ void DataCommunication::RestartIntoLoader()
 void DataCommunication::NormalCycle()
 {
     const quint64 seen = LinkWakeCount();
-    m_cycleTimer.start();
     HidHandle device = HidCurrentHandle();
     if (!device || !g_HidOpen) {
         WaitLinkWake(seen, kUnlinkedWaitMs);
@@ -796,6 +826,10 @@ void DataCommunication::NormalCycle()
         WaitForQueued(CyclePauseMs);
         return;
     }
+    if (StartFrameTimer(frame) && CycleOverLimit()) {
+        LinkFailed();
+        return;
+    }
     if (WriteHeadFrame(device, frame))
         ReadAnswer(device);
     QThread::msleep(CyclePauseMs);
@@ -827,7 +861,7 @@ bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payl
     switch (header.reply) {
     case REPLY_ACK: {
         const bool factoryReset = HeadIs(FRAME_WRITE, SYS_ID_FACTORY);
-        PopFrame();
+        PopHead();
         if (factoryReset) {
             // The device now holds its defaults: read it all again, as the
             // connect does, so the image and the shadows follow it and later
@@ -845,15 +879,14 @@ bool DataCommunication::HandleAnswer(const RxHeader &header, const uint8_t *payl
         else if (group == GROUP_SYS)
             StoreSystem(slot, chOrId, payload, n);
         else
-            return true;
-        PopFrame();
+            return OddAnswer();
+        PopHead();
         return true;
     case REPLY_REJECT:
         // Not handled: the read goes on and the cycle runs into its limit.
         return false;
     default:
-        // Handled without effect: the next cycle sends the same frame again.
-        return true;
+        return OddAnswer();
     }
 }
 
@@ -1002,7 +1035,7 @@ bool DataCommunication::WriteHeadFrame(const HidHandle &device, const QByteArray
 {
     if (!m_pBufData->LoadFrame(frame)) {
         // Cannot happen for frames this program builds; never block the queue on one.
-        PopFrame();
+        PopHead();
         return false;
     }
     while (m_pBufData->FillNextReport(m_outReport)) {

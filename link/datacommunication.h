@@ -117,6 +117,14 @@ private:
     bool UpgradeWrite(const HidHandle &device);
     void UpgradeRead(const HidHandle &device);
     bool HandleUpgradeAnswer(const RxHeader &header);
+    // An answer that neither takes the head frame nor refuses it; true ends
+    // the read (the frame goes out once more).
+    bool OddAnswer();
+    // Whether frame, about to be written, is the repeat an odd answer asked
+    // for; any other frame starts the answer time limit afresh.
+    bool StartFrameTimer(const QByteArray &frame);
+    // PopFrame, and the head frame's repeat, if any, is over.
+    void PopHead();
     void RestartIntoLoader();
     // Waits ms or until the link is stopped; false when stopped.
     bool PauseUnlessStopped(int ms);
@@ -135,7 +143,13 @@ private:
     // polls never pile up behind a busy UI.
     std::atomic<int> m_nRequestsPosted { 0 };
     std::atomic<int> m_nRequestsHandled { 0 };
+    // Since the first write of the head frame: a repeat after an odd answer
+    // keeps the time its first write started.
     QElapsedTimer m_cycleTimer;
+    // The head frame that an odd answer asked for again, until its repeat
+    // is answered or it leaves the queue.
+    QByteArray m_repeatFrame;
+    bool m_bRepeating = false;
     // Firmware link: the command being sent, its answer time limit, whether
     // its answer was taken, and the re-open hand-shake.
     int m_nUpgradeCmd = 0;

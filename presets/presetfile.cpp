@@ -13,9 +13,14 @@
 #include <QSaveFile>
 #include <QVariant>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QString PresetFileInfo::SingleKind = QStringLiteral("single");
 const QString PresetFileInfo::CompleteKind = QStringLiteral("complete");
@@ -618,18 +623,34 @@ bool PresetFileInfo::ReadPresetFile(const QString &path, bool single, PendingPre
     LastRangeFault = {};
     LastFileFault = {};
     *pending = {};
-    // A FIFO or a device is never opened: its read could wait for ever.
-    if (path.isEmpty() || (QFileInfo::exists(path) && !IsRegularFile(path))) {
+    const auto notAFile = [this] {
         LastFileFault = { PresetFileFault::NotAFile, QString() };
         return false;
+    };
+    // A FIFO or a device is never read: its read could wait for ever.
+    if (path.isEmpty() || (QFileInfo::exists(path) && !IsRegularFile(path)))
+        return notAFile();
+    // The path may have become a FIFO since that look: the open must not wait
+    // for a writer, and what was opened is judged, not the name.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        LastFileFault = { PresetFileFault::ReadFailed, qt_error_string(errno) };
+        return false;
     }
-    QFile file(path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return notAFile();
+    }
+    QFile file;
     const auto readFailed = [&] {
         LastFileFault = { PresetFileFault::ReadFailed, file.errorString() };
         return false;
     };
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return readFailed();
+    }
     // One byte more than allowed tells an over-long file from a full one.
     const QByteArray bytes = file.read(qint64(PRESET_MAX_FILE_SIZE) + 1);
     if (file.error() != QFileDevice::NoError)

@@ -3,8 +3,10 @@
 // One line per figure on stdout (name, value, unit, floor and target);
 // the transport's debug lines go to stderr.
 //
-// Each image kind is timed from the answer to its start block to the answer
-// to its last chunk, so the loader restarts and the erase are left out.
+// Each image kind is timed from its first chunk to the command after its
+// last, as the device received them, so the loader restarts and the erase
+// are left out. A phase the device's log does not show is named as such in
+// place of a figure.
 
 #include "datacommunication.h"
 #include "firmwarefile.h"
@@ -24,7 +26,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -52,9 +53,25 @@ void figure(const char *name, double value, const char *unit, const char *rest)
 }
 
 struct Phase {
-    qint64 startNs = -1, endNs = -1;
-    int bytes = 0;
+    const char *name;
+    char chunk;   // the command of its chunks; the first other command ends it
+    int bytes;
+    qint64 startMs = -1, endMs = -1;
 };
+
+// The figure, or why there is none.
+void phaseFigure(const Phase &p, const char *rest)
+{
+    if (p.startMs < 0 || p.endMs < 0 || p.endMs <= p.startMs) {
+        std::printf("%-26s %10s %-6s %s\n", p.name, "not seen", "",
+                    p.startMs < 0 ? "no first chunk in the device's log"
+                    : p.endMs < 0 ? "no command after the last chunk in the device's log"
+                                  : "took no measurable time");
+        std::fflush(stdout);
+        return;
+    }
+    figure(p.name, p.bytes / ((p.endMs - p.startMs) / 1e3) / 1000.0, "KB/s", rest);
+}
 
 } // namespace
 
@@ -96,39 +113,20 @@ int main(int argc, char *argv[])
     QObject::connect(&session, &LinkSession::closeUpDateHex, [&] { done = true; });
     QObject::connect(&session, &LinkSession::USB_Closed, [&] { failed = true; });
 
-    // Phases by the command the answer was for.
-    Phase panel, dsp, mcu;
+    Phase phases[] = {
+        { "firmware panel", '2', int(images.panel.size()) - 4 },
+        { "firmware DSP (44 B chunks)", ';', int(images.dsp.size()) },
+        { "firmware MCU", '8', int(images.mcu.size()) - 4 },
+    };
     QElapsedTimer clock;
     clock.start();
-    // Each phase starts when its first chunk goes out and ends with the
-    // command after its last; a phase lasts seconds, a look takes microseconds.
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    int lastSeen = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const int cmd = g_CurUpgradeCmd;
-        if (cmd == lastSeen)
-            return;
-        const qint64 now = clock.nsecsElapsed();
-        if (cmd == '2' && panel.startNs < 0) panel.startNs = now;
-        if (cmd == '3' && panel.endNs < 0) panel.endNs = now;
-        if (cmd == ';' && dsp.startNs < 0) dsp.startNs = now;
-        if (cmd == '7' && dsp.endNs < 0) dsp.endNs = now;
-        if (cmd == '8' && mcu.startNs < 0) mcu.startNs = now;
-        if (cmd == '9' && mcu.endNs < 0) mcu.endNs = now;
-        lastSeen = cmd;
-    });
-    probe.start(0);
-    panel.bytes = images.panel.size() - 4;
-    dsp.bytes = images.dsp.size();
-    mcu.bytes = images.mcu.size() - 4;
+    device.ClearLog();
 
     if (!session.StartUpgrade())
         return 1;
     QDeadlineTimer deadline(600000);
     while (!done && !failed && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    probe.stop();
     session.End();
     if (!done) {
         std::fprintf(stderr, "the update did not end\n");
@@ -142,10 +140,20 @@ int main(int argc, char *argv[])
     char rest[160];
     std::snprintf(rest, sizeof rest, "floor %.1f KB/s (48 B a round trip), ceiling %.0f at 1 ms, target >= %.1f",
                   kFloorKBs, kCeilingKBs, kTargetKBs);
-    auto rate = [](const Phase &p) { return p.bytes / ((p.endNs - p.startNs) / 1e9) / 1000.0; };
-    figure("firmware panel", rate(panel), "KB/s", rest);
-    figure("firmware DSP (44 B chunks)", rate(dsp), "KB/s", rest);
-    figure("firmware MCU", rate(mcu), "KB/s", rest);
+    // Each frame as the device received it: the command is frame byte 8.
+    for (const SimFrameRecord &r : device.ReceivedFrames()) {
+        if (!r.valid || r.frame.size() <= 8)
+            continue;
+        const char cmd = r.frame.at(8);
+        for (Phase &p : phases) {
+            if (cmd == p.chunk && p.startMs < 0)
+                p.startMs = r.atMs;
+            else if (cmd != p.chunk && p.startMs >= 0 && p.endMs < 0)
+                p.endMs = r.atMs;
+        }
+    }
+    for (const Phase &p : phases)
+        phaseFigure(p, rest);
     figure("firmware whole update", clock.elapsed() / 1000.0, "s", "3 loader restarts of 0.6 s and 1 s burst included");
     return 0;
 }

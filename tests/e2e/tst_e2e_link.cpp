@@ -122,6 +122,8 @@ private slots:
     void timeouts();
     void answerRules_data();
     void answerRules();
+    void oddAnswersEndTheLink_data();
+    void oddAnswersEndTheLink();
     void ackAfterWrite_data();
     void ackAfterWrite();
     void scanWaitsForTheRequestsSlot();
@@ -778,6 +780,51 @@ void TestE2ELink::answerRules()
         QCOMPARE(g_SysData.source, uint8_t(0x22));
         break;
     }
+}
+
+void TestE2ELink::oddAnswersEndTheLink_data()
+{
+    QTest::addColumn<int>("fromFrame");
+    // Frame 1 the version read, 8 a read of the read-all, 23 the first meter poll.
+    QTest::newRow("version-read") << 1;
+    QTest::newRow("read-all") << 8;
+    QTest::newRow("meter-poll") << 23;
+}
+
+// From some frame on the device answers every frame with a reply code the
+// protocol does not know: the frame goes out once more, and the link ends
+// at the answer limit counted from its first write, as with a silent device.
+void TestE2ELink::oddAnswersEndTheLink()
+{
+    if (qEnvironmentVariableIsSet("VX9_E2E_SEPARATE_TIMEOUTS"))
+        QSKIP("each row runs as its own test, in parallel");
+    QFETCH(int, fromFrame);
+
+    ScriptedDevice device([fromFrame](const QByteArray &frame, int number) -> ScriptedDevice::Reply {
+        if (number < fromFrame)
+            return ScriptedDevice::Normal(frame);
+        return { ScriptedDevice::Answer('Z', frame, QByteArray(8, '\x11')) };
+    });
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(device.Start(m_link->BusDir()));
+    QVERIFY(m_link->Link());
+    // The program's own limit, 5 s: the link waits it out once.
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 15000);
+    QTRY_VERIFY(!m_link->Linked());
+
+    const QList<QByteArray> frames = device.ReceivedFrames();
+    QVERIFY2(frames.size() >= fromFrame, qPrintable(QString::number(frames.size())));
+    // The odd frame and its one repeat, nothing after.
+    const QByteArray odd = frames.at(fromFrame - 1);
+    QCOMPARE(frames.size(), fromFrame + 1);
+    QCOMPARE(DescribeFrame(frames.last()), DescribeFrame(odd));
+    QVERIFY(frames.last() == odd);
+    const qint64 firstWrite = device.ReceivedAtMs(fromFrame - 1) - m_link->sinceLink.msecsSinceReference();
+    const qint64 after = m_link->closedAtMs - firstWrite;
+    qInfo("%s: link ended %lld ms after the first write, frame written %d times", QTest::currentDataTag(),
+          after, int(frames.size() - fromFrame + 1));
+    QVERIFY2(after >= 4000 && after <= 6000, qPrintable(QString::number(after)));
+    QCOMPARE(m_link->reDataOverCount, fromFrame > 22 ? 1 : 0);
 }
 
 QStringList DescribeQueue()

@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -57,6 +58,8 @@ private slots:
     void storeWhoseLinkDroppedUnderTheNameDialog();
     void linkDroppingDuringATransfer_data();
     void linkDroppingDuringATransfer();
+    void oddAnswersDuringATransfer_data();
+    void oddAnswersDuringATransfer();
     void machinePresetsJudgedAgainstTheDevice_data();
     void machinePresetsJudgedAgainstTheDevice();
 
@@ -993,6 +996,60 @@ void TstE2EPresets::linkDroppingDuringATransfer()
     }
     // Also forgets the killed program's state count, which the next
     // program's would otherwise have to pass.
+    StopDevice();
+}
+
+void TstE2EPresets::oddAnswersDuringATransfer_data()
+{
+    linkDroppingDuringATransfer_data();
+}
+
+// A few frames into a transfer of the file menu the device turns to answering
+// every frame with a reply code the protocol does not know: the link ends at
+// the answer limit as with a silent device, and the lost-link message says
+// what did not finish.
+void TstE2EPresets::oddAnswersDuringATransfer()
+{
+    QFETCH(bool, load);
+    QFETCH(bool, duringRead);
+    QFETCH(QString, message);
+    // The limit itself is measured at the link; here only its end matters.
+    const Timings before = CurrentTimings();
+    const auto restore = qScopeGuard([before] { SetTimings(before); });
+    Timings shorter = before;
+    shorter.readLimitMs = shorter.cycleLimitMs = 1500;
+    SetTimings(shorter);
+    QVERIFY(OpenLinkedWatched());
+    const QString file = m_files.filePath(load ? QStringLiteral("整机 D.tqda") : QStringLiteral("整机 E.tqda"));
+    if (load) {
+        m_chosen = file;
+        FileMenuAction(3)->trigger();
+        QVERIFY(WaitBulkDone());
+        QTRY_VERIFY(QFile::exists(file));
+    }
+
+    PresetFileBtn *menu = m_window->Form()->QB_File_Menu;
+    bool turned = false;
+    QObject::connect(m_window->Link(), &LinkSession::submitPersent, m_window.get(), [&](int progress) {
+        const bool reading = menu->LoadAllReading() || menu->AllPresetsReading();
+        if (progress >= 5 && reading == duringRead && !turned) {
+            turned = true;
+            ::kill(pid_t(m_device->processId()), SIGRTMIN);
+        }
+    });
+    m_messages->shown.clear();
+    m_chosen = file;
+    FileMenuAction(load ? 2 : 3)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages->shown.isEmpty(), 15000);
+    QVERIFY(turned);
+    QCOMPARE(m_messages->Texts(), QStringList { message });
+    QTRY_VERIFY(!m_window->LoadDisplay()->isVisible());
+    QVERIFY(!g_USBLinked);
+    QVERIFY(!m_window->Link()->ThreadRunning());
+    QVERIFY(!menu->LoadAllReading());
+    QVERIFY(!menu->AllPresetsReading());
+    if (!load)
+        QVERIFY(!QFile::exists(file));
     StopDevice();
 }
 

@@ -121,13 +121,13 @@ protected:
     }
 
     // The program's lines: frame log lines into m_out, its answers to the
-    // control signals ("state N", "left", "joined") into m_control.
+    // control signals ("state N", "left", "joined", "odd") into m_control.
     void ReadDeviceOutput()
     {
         m_partial += m_device->readAllStandardOutput();
         const int end = m_partial.lastIndexOf('\n') + 1;
         for (const QByteArray &line : m_partial.left(end).split('\n')) {
-            if (line.startsWith("state ") || line == "left" || line == "joined")
+            if (line.startsWith("state ") || line == "left" || line == "joined" || line == "odd")
                 m_control.append(QString::fromLatin1(line));
             else if (!line.isEmpty())
                 // Not `+= line + '\n'`: the string builder reserves the exact

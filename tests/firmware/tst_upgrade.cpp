@@ -137,6 +137,8 @@ private slots:
     void totalOnAChunkBoundaryIsTheAnswerCount();
     void failedUpdateCanBeRepeated_data();
     void failedUpdateCanBeRepeated();
+    void oddAnswersEndTheUpdate_data();
+    void oddAnswersEndTheUpdate();
     void laterUpdateSendsWhatAFreshStartSends_data();
     void laterUpdateSendsWhatAFreshStartSends();
     void removalDuringTheConnectBurstIsIgnored();
@@ -457,6 +459,59 @@ void TstUpgrade::failedUpdateCanBeRepeated()
     QVERIFY(s.panelChecksumOk && s.mcuChecksumOk && !s.inLoader);
     QVERIFY(WaitForIdleWindow());
     QTRY_VERIFY_WITH_TIMEOUT(g_USBLinked && !g_UpgradeMode, 10000);
+}
+
+void TstUpgrade::oddAnswersEndTheUpdate_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<char>("chunk");
+    QTest::newRow("panel chunks") << "PM" << '2';
+    QTest::newRow("DSP chunks") << "D" << ';';
+}
+
+// Some chunks into an image the device turns to answering every frame with
+// a reply code the protocol does not know: the chunk goes out once more,
+// then the update fails at the chunk's time limit, and nothing is left
+// that keeps the window from closing.
+void TstUpgrade::oddAnswersEndTheUpdate()
+{
+    QFETCH(QString, what);
+    QFETCH(char, chunk);
+    QVERIFY(LinkAndRead());
+    Images images;
+    const QString file = WriteFile(buildFile(what, false, &images, 48 * 400));
+    QObject watcher;
+    bool turned = false;
+    // On a progress step of the firmware link itself, well before its end.
+    connect(m_window->Link(), &LinkSession::submitHexPersent, &watcher, [&](int n) {
+        if (n >= 10 && !turned && commandOf(m_device->ReceivedFrames().constLast()) == chunk) {
+            turned = true;
+            m_device->SetFault(SimFault::OddReply, m_device->FramesSeen() + 1);
+        }
+    });
+    m_device->ClearLog();
+    QVERIFY(RunUpdate(file, 60000));
+    QVERIFY(turned);
+    QVERIFY2(m_messages->Texts() == QStringList { kFailed }, qPrintable(m_messages->Texts().join(',')));
+    QVERIFY(WaitForIdleWindow());
+    QVERIFY(!g_UpgradeMode && !g_UpgradeRunning && !g_USBLinked);
+    QVERIFY(!m_window->Link()->ThreadRunning());
+
+    // The first chunk answered oddly and its one repeat are the last frames.
+    const QVector<SimFrameRecord> frames = m_device->ReceivedFrames();
+    QVERIFY(frames.size() >= 2);
+    const QByteArray last = frames.constLast().frame;
+    QCOMPARE(commandOf(frames.constLast()), chunk);
+    int written = 0;
+    for (const SimFrameRecord &r : frames)
+        written += r.frame == last;
+    qInfo("%s: the chunk answered oddly was written %d times", QTest::currentDataTag(), written);
+    QCOMPARE(written, 2);
+    QVERIFY(frames.at(frames.size() - 2).frame == last);
+
+    QVERIFY(m_window->close());
+    QVERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->Link()->ThreadRunning());
 }
 
 void TstUpgrade::laterUpdateSendsWhatAFreshStartSends_data()

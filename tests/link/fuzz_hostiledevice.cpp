@@ -237,7 +237,8 @@ void normalLink(Input &in)
 // What the thread sends is, command by command, what the step machines
 // give for the parsed images: the connect burst, then each image's
 // commands with the image's bytes in order. After an answer it takes, the
-// next command follows; after an unknown reply code, the same one; after a
+// next command follows; after an unknown reply code, the same one once (a
+// second unknown reply code to it is waited out: the update fails); after a
 // wrong echo, a refusal, silence or a lost device (but the loader command's
 // restart), nothing more: the update fails. Any answer may come too late
 // on a busy machine, so a failure may also end the update at any point. The
@@ -509,6 +510,7 @@ void firmwareLink(Input &in)
             require(isNext || isSame);
         if (isNext && (!settled || outcome == Next))
             ++next;
+        const bool repeat = settled && outcome == Same;
 
         if (staleEcho >= 0 && staleFd == p.fd) {
             // The second answer to the last command is this one's answer.
@@ -559,7 +561,7 @@ void firmwareLink(Input &in)
                 if (reply == REPLY_ACK || reply == REPLY_DATA || reply == REPLY_REJECT)
                     reply ^= 0x80;
                 Loader::send(p.fd, answerFrame(reply, c.code, {}));
-                outcome = Same;
+                outcome = repeat ? Fails : Same;
                 break;
             }
             case 6: {

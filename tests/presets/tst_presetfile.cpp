@@ -25,6 +25,8 @@
 #include <memory>
 #include <thread>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +265,7 @@ private slots:
     void boundedInput();
     void unreadablePaths_data();
     void unreadablePaths();
+    void pathSwappedWithAFifo();
     void cutShortIsRefused();
     void nonAsciiFileName();
     void saveFailures_data();
@@ -1097,6 +1100,82 @@ void TstPresetFile::unreadablePaths()
     QCOMPARE(info.LastFileFault.detail, detail);
     QVERIFY(WholeImage::Take() == before);
     QVERIFY(info.DataInfo == header.DataInfo);
+}
+
+// Another thread swaps the path between a preset file and a FIFO as fast as
+// it can: each read takes the file or refuses the FIFO, and none waits for a
+// writer. A read that blocks all the same is set free by a writer that
+// opens the FIFO, so a fault fails the case instead of hanging it.
+void TstPresetFile::pathSwappedWithAFifo()
+{
+    RandomImage(51);
+    const QString good = Path(QStringLiteral("swap-good.tqds"));
+    const QString fifo = Path(QStringLiteral("swap-fifo"));
+    const QString path = Path(QStringLiteral("swap.tqds"));
+    QVERIFY(PresetFileInfo().SavePresetFile(good, true));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(QFile::copy(good, path));
+
+    std::atomic<bool> done { false };
+    std::atomic<qint64> readStartedNs { 0 };
+    std::atomic<int> freed { 0 };
+    QElapsedTimer clock;
+    clock.start();
+    std::thread swapper([&] {
+        const QByteArray names[] = { QFile::encodeName(good), QFile::encodeName(fifo) };
+        const QByteArray staged = QFile::encodeName(Path(QStringLiteral("swap-staged")));
+        const QByteArray target = QFile::encodeName(path);
+        for (int i = 0; !done; ++i) {
+            // A second name for the file or the FIFO, moved over the path in one step.
+            if (::link(names[i % 2].constData(), staged.constData()) == 0)
+                ::rename(staged.constData(), target.constData());
+        }
+    });
+    std::thread watchdog([&] {
+        const QByteArray name = QFile::encodeName(fifo);
+        while (!done) {
+            QThread::msleep(50);
+            const qint64 started = readStartedNs;
+            if (started && clock.nsecsElapsed() - started > 1000000000LL) {
+                const int w = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (w >= 0) {
+                    ::close(w);
+                    ++freed;
+                }
+            }
+        }
+    });
+
+    constexpr int kReads = 5000;
+    int taken = 0, refused = 0, other = 0;
+    qint64 longestNs = 0;
+    int reads = 0;
+    // A read that had to be set free fails the case: no need to go on.
+    for (; reads < kReads && freed == 0; ++reads) {
+        PresetFileInfo info;
+        PendingPresetFile pending;
+        const qint64 start = clock.nsecsElapsed();
+        readStartedNs = start;
+        const bool ok = info.ReadPresetFile(path, true, &pending);
+        readStartedNs = 0;
+        longestNs = qMax(longestNs, clock.nsecsElapsed() - start);
+        if (ok)
+            ++taken;
+        else if (info.LastFileFault.reason == PresetFileFault::NotAFile)
+            ++refused;
+        else
+            ++other;
+    }
+    done = true;
+    swapper.join();
+    watchdog.join();
+    qInfo("%d reads: %d taken, %d refused as no file, %d other; the longest %.1f ms", reads, taken, refused,
+          other, longestNs / 1e6);
+    QCOMPARE(freed.load(), 0);
+    QVERIFY2(longestNs < 1000000000LL, qPrintable(QString::number(longestNs / 1e6)));
+    QCOMPARE(other, 0);
+    // Both sides of the swap were met.
+    QVERIFY(taken > 0 && refused > 0);
 }
 
 // A file cut short anywhere is refused as such, however little is missing,

@@ -273,6 +273,7 @@ private slots:
         QTest::newRow("wrong tail") << SimFault::BadTail;
         QTest::newRow("reject") << SimFault::Reject;
         QTest::newRow("late") << SimFault::Late;
+        QTest::newRow("odd reply code") << SimFault::OddReply;
     }
     void faultModes()
     {
@@ -309,6 +310,10 @@ private slots:
             QCOMPARE(late.mid(4, 1), QByteArray("S"));
             break;
         }
+        case SimFault::OddReply:
+            QVERIFY(wellFormed(early));
+            QCOMPARE(early.mid(4, 1), QByteArray("Z"));
+            break;
         default:
             break;
         }

@@ -2,7 +2,9 @@
 // answers the program until it is stopped (Ctrl+C or SIGTERM). For tests in
 // another process: SIGUSR1 writes the first device's state to --state-out
 // and prints "state N"; SIGUSR2 takes the devices off the bus or puts them
-// back and prints "left" or "joined". Frame log lines are "<name> <hex>".
+// back and prints "left" or "joined"; SIGRTMIN makes them answer every frame
+// from the next one on with an odd reply code and prints "odd". Frame log
+// lines are "<name> <hex>".
 // With --parent, it also stops when the process that started it ends, even
 // by SIGKILL (a test suite stopped by its runner's time limit).
 
@@ -33,6 +35,7 @@ int main(int argc, char *argv[])
     sigset_t waited = stopSignals;
     sigaddset(&waited, SIGUSR1);
     sigaddset(&waited, SIGUSR2);
+    sigaddset(&waited, SIGRTMIN);
     pthread_sigmask(SIG_BLOCK, &waited, nullptr);
 
     QCoreApplication app(argc, argv);
@@ -49,7 +52,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption rel(QStringLiteral("release"), QStringLiteral("Version number (bcdDevice), hex."), QStringLiteral("hex"), QStringLiteral("0200"));
     const QCommandLineOption ver(QStringLiteral("version-text"), QStringLiteral("Version text answered to the version read."), QStringLiteral("text"), QStringLiteral("MPTQ-DV1.00"));
     const QCommandLineOption lat(QStringLiteral("latency"), QStringLiteral("Delay per answer report, ms."), QStringLiteral("ms"), QStringLiteral("1"));
-    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("none, no-answer, bad-xor, bad-tail, reject or late."), QStringLiteral("kind"), QStringLiteral("none"));
+    const QCommandLineOption fault(QStringLiteral("fault"), QStringLiteral("none, no-answer, bad-xor, bad-tail, reject, late or odd-reply."), QStringLiteral("kind"), QStringLiteral("none"));
     const QCommandLineOption from(QStringLiteral("fault-from"), QStringLiteral("First frame (1-based) the fault hits."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption late(QStringLiteral("late-ms"), QStringLiteral("Extra delay of a late answer, ms."), QStringLiteral("ms"), QStringLiteral("6000"));
     const QCommandLineOption leave(QStringLiteral("leave-after"), QStringLiteral("Leave the bus after answering frame n."), QStringLiteral("n"), QStringLiteral("0"));
@@ -152,6 +155,10 @@ int main(int argc, char *argv[])
                     dev->JoinBus();
             }
             out << (leave ? "left" : "joined") << '\n';
+        } else if (sig == SIGRTMIN) {
+            for (auto &dev : devices)
+                dev->SetFault(SimFault::OddReply, dev->FramesSeen() + 1);
+            out << "odd\n";
         } else if (sig > 0 && sig != SIGUSR1) {
             break;
         }

@@ -29,7 +29,7 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr uint8_t kWrite = 0xA1, kRead = 0xA2;
-constexpr uint8_t kAck = 'Q', kData = 'S', kReject = 'R';
+constexpr uint8_t kAck = 'Q', kData = 'S', kReject = 'R', kOdd = 'Z';
 constexpr uint8_t kGroupMusic = 3, kGroupOut = 4, kGroupSys = 9;
 constexpr uint8_t kWhole = 0x77;
 
@@ -574,6 +574,8 @@ void SimDevice::Impl::answer(uint8_t code, const DeviceCodec::Frame &f, const QB
         return;
     if (fault == SimFault::Reject)
         code = kReject;
+    else if (fault == SimFault::OddReply)
+        code = kOdd;
     const QByteArray frame = DeviceCodec::BuildFrame(code, f.slot, f.group, f.id, f.dataId, payload,
                                                      fault == SimFault::BadXor ? 0x5A : 0,
                                                      fault == SimFault::BadTail ? 0xAB : 0xAA);
@@ -804,6 +806,7 @@ const char *SimFaultName(SimFault f)
     case SimFault::BadTail: return "bad-tail";
     case SimFault::Reject: return "reject";
     case SimFault::Late: return "late";
+    case SimFault::OddReply: return "odd-reply";
     }
     return "none";
 }
@@ -811,7 +814,7 @@ const char *SimFaultName(SimFault f)
 bool SimFaultFromName(const QString &name, SimFault *f)
 {
     for (SimFault v : { SimFault::None, SimFault::NoAnswer, SimFault::BadXor, SimFault::BadTail,
-                        SimFault::Reject, SimFault::Late }) {
+                        SimFault::Reject, SimFault::Late, SimFault::OddReply }) {
         if (name == QLatin1String(SimFaultName(v))) {
             *f = v;
             return true;

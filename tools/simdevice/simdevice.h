@@ -21,6 +21,7 @@ enum class SimFault {
     BadTail,    // the answer's tail is 0xAB
     Reject,     // 'R' instead of 'Q' or 'S'
     Late,       // the answer comes lateMs late
+    OddReply,   // 'Z' instead of 'Q' or 'S', XOR and tail correct
 };
 
 struct SimDeviceConfig {
