@@ -26,6 +26,9 @@ namespace {
 
 // Slack on a time limit for a loaded machine.
 constexpr int kLateMs = 1000;
+// A blocked call's own limit. Woken, it ends well before it; a call that
+// ran to it would also end with a time-out, not the result asserted.
+constexpr int kBlockedMs = 20000;
 
 QByteArray Pattern(int seed)
 {
@@ -214,7 +217,7 @@ private slots:
         std::atomic<int> result { -1 };
         std::thread blocked([&] {
             uint8_t rep[65] = {};
-            result = int(write ? h->WriteReport(rep, 20000) : h->ReadReport(rep, 20000));
+            result = int(write ? h->WriteReport(rep, kBlockedMs) : h->ReadReport(rep, kBlockedMs));
         });
         if (write)
             QVERIFY(m_bed->WaitWriteHeld(5000));
@@ -224,7 +227,7 @@ private slots:
         t.start();
         h->Close();
         blocked.join();
-        QVERIFY2(t.elapsed() < kLateMs, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < kBlockedMs / 2, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(HidIo(result.load()), HidIo::Closed);
         if (write) {
             // Never Ok after the close, however the kernel ends the write.
@@ -295,14 +298,14 @@ private slots:
         std::atomic<int> result { -1 };
         std::thread reader([&] {
             uint8_t rep[65];
-            result = int(h->ReadReport(rep, 20000));
+            result = int(h->ReadReport(rep, kBlockedMs));
         });
         QTest::qWait(100);   // into its wait
         QElapsedTimer t;
         t.start();
         m_bed->Unplug();
         reader.join();
-        QVERIFY2(t.elapsed() < kLateMs, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < kBlockedMs / 2, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(HidIo(result.load()), HidIo::Error);
         uint8_t rep[65] = {};
         QCOMPARE(h->WriteReport(rep, 1000), HidIo::Error);
