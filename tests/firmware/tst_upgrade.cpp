@@ -541,10 +541,10 @@ void TstUpgrade::loaderCommandLeftUnanswered()
     const bool ended = RunUpdate(file, 90000, [this, answered] {
         m_device->SetFault(SimFault::NoAnswer, m_device->FramesSeen() + 1 + answered, 1);
         // A stalled update never closes the progress dialog, whose modal run
-        // would hold the wait below.
+        // would hold the wait below; its reject() refuses while it runs.
         QTimer::singleShot(60000, m_window, [this] {
             if (UpgradeProcessDlg *p = m_window->UpgradeProcess())
-                p->reject();
+                p->done(QDialog::Rejected);
         });
     });
     const QString received = commandsOf(m_device->ReceivedFrames());
