@@ -20,6 +20,7 @@ private slots:
     void crossoverAndMixByType_data();
     void crossoverAndMixByType();
     void typesWithoutRows();
+    void typeConflictsAreMutual();
     void curPresetOverlapsBlocks7And52();
     void sysBlockOffsets();
     void receivedNameKeeps13Bytes();
@@ -139,6 +140,22 @@ void TstDeviceImage::typesWithoutRows()
 
     SetTypeDefaultXover(8);   // no output 8: nothing written anywhere
     SetTypeDefaultMix(-1);
+}
+
+// A type greys every type it conflicts with, and each of those greys it back:
+// which output was given its type first does not matter.
+void TstDeviceImage::typeConflictsAreMutual()
+{
+    QCOMPARE(g_TypeGroupTable.size(), 25);
+    for (int t = 0; t < g_TypeGroupTable.size(); ++t) {
+        const QVector<int> &row = g_TypeGroupTable.at(t);
+        QCOMPARE(row.value(0, -1), t);
+        for (int u : row) {
+            QVERIFY2(u >= 0 && u < g_TypeGroupTable.size(), qPrintable(QStringLiteral("row %1 holds %2").arg(t).arg(u)));
+            QVERIFY2(g_TypeGroupTable.at(u).contains(t),
+                     qPrintable(QStringLiteral("type %1 greys %2, but %2 does not grey %1").arg(t).arg(u)));
+        }
+    }
 }
 
 void TstDeviceImage::curPresetOverlapsBlocks7And52()

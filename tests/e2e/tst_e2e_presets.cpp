@@ -56,6 +56,7 @@ private slots:
     void machinePresetStoreRecallDelete();
     void openSlotDialogFollowsTheNames();
     void storeWhoseLinkDroppedUnderTheNameDialog();
+    void firstAndLastSlotFromThePanelButtons();
     void linkDroppingDuringATransfer_data();
     void linkDroppingDuringATransfer();
     void oddAnswersDuringATransfer_data();
@@ -925,6 +926,54 @@ void TstE2EPresets::storeWhoseLinkDroppedUnderTheNameDialog()
     QVERIFY(DeviceState(&after));
     QVERIFY(SameDevice(after, before));
     QCOMPARE(store->SlotText(3), QStringLiteral("Preset4"));
+    panel->CloseLoadSaveDlg();
+}
+
+// Slots 1 and 6 stored and called from the panel's own buttons: each holds
+// the sound of its store, on the device.
+void TstE2EPresets::firstAndLastSlotFromThePanelButtons()
+{
+    QVERIFY(OpenLinkedWatched());
+    MCUPresetDlg *panel = m_window->MachinePresetPanel();
+    auto *storeBtn = panel->findChild<QPushButton *>(QStringLiteral("QB_Write_MCUPreset"));
+    auto *callBtn = panel->findChild<QPushButton *>(QStringLiteral("QB_Read_MCUPreset"));
+    const auto setGain = [this](int gain) {
+        ImageEdit::EditOutput(0, [gain](OutputData &o) { o.gain = uint16_t(gain); });
+        WritesUntilIdle();
+    };
+    const auto storeInto = [&](int slot, const QString &name) {
+        m_messages->onDialog = NameDialogAnswer(name);
+        QTest::mouseClick(storeBtn, Qt::LeftButton);
+        m_overlayShown = false;
+        QTest::mouseClick(panel->LoadSaveDlg()->PresetBtns().at(slot - 1), Qt::LeftButton);
+        return WaitBulkDone();
+    };
+    setGain(111);
+    QVERIFY2(storeInto(1, QStringLiteral("First")), "the store into slot 1 sent nothing");
+    setGain(222);
+    QVERIFY2(storeInto(6, QStringLiteral("Last")), "the store into slot 6 sent nothing");
+    SimDeviceState device;
+    QVERIFY(DeviceState(&device));
+    const auto nameOf = [&device](int slot) {
+        return QByteArray(reinterpret_cast<const char *>(device.presets[slot - 1].group_name), NAME_SIZE);
+    };
+    QCOMPARE(nameOf(1), QByteArray("First").leftJustified(NAME_SIZE, '\0'));
+    QCOMPARE(nameOf(6), QByteArray("Last").leftJustified(NAME_SIZE, '\0'));
+    QCOMPARE(int(device.presets[0].output[0].gain), 111);
+    QCOMPARE(int(device.presets[5].output[0].gain), 222);
+
+    setGain(333);
+    QTest::mouseClick(callBtn, Qt::LeftButton);
+    MCUPreset_Load_Save_Dlg *call = panel->LoadSaveDlg();
+    for (int slot : { 1, 6 }) {
+        m_overlayShown = false;
+        QTest::mouseClick(call->PresetBtns().at(slot - 1), Qt::LeftButton);
+        QVERIFY2(WaitBulkDone(), qPrintable(QStringLiteral("the call of slot %1 sent nothing").arg(slot)));
+        QCOMPARE(int(ImageEdit::Output(0).gain), slot == 1 ? 111 : 222);
+        QCOMPARE(m_window->Form()->QLabel_CurEffName->text(),
+                 QStringLiteral("当前音效：%1").arg(slot == 1 ? "First" : "Last"));
+    }
+    QCOMPARE(m_messages->Texts(), QStringList{});
     panel->CloseLoadSaveDlg();
 }
 

@@ -48,6 +48,8 @@ private slots:
     void familyItems_data();
     void familyItems();
     void firstOrderHidesFamily();
+    void oneSideTypeRefresh_data();
+    void oneSideTypeRefresh();
     void storedValuesOutOfRange();
     void linkGroup();
     void familyButtons();
@@ -205,6 +207,57 @@ void TstHLPDlg::firstOrderHidesFamily()
     ui()->QComBox_LoOct->setCurrentIndex(7);
     QCOMPARE(ui()->QComBox_LoType->currentText(), QString::fromUtf8("巴特沃斯"));
     QCOMPARE(spy.last().at(0).toInt(), 32);
+}
+
+void TstHLPDlg::oneSideTypeRefresh_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("high");
+    QTest::addColumn<QString>("family");   // the stored family's item
+    QTest::newRow("high-pass (31)") << int(HLP_Dlg::HighPassItem) << true << QString::fromUtf8("贝塞尔");
+    QTest::newRow("low-pass (32)") << int(HLP_Dlg::LowPassItem) << false << QString::fromUtf8("巴特沃斯");
+}
+
+// The refresh of one side's family selector: a disabled one comes back with
+// the stored family once its slope is no longer first order, an enabled one
+// keeps what it shows, a first-order slope disables it; the other side is
+// left alone.
+void TstHLPDlg::oneSideTypeRefresh()
+{
+    QFETCH(int, item);
+    QFETCH(bool, high);
+    QFETCH(QString, family);
+    ComBoxBtn *own = high ? ui()->QComBox_HiType : ui()->QComBox_LoType;
+    ComBoxBtn *other = high ? ui()->QComBox_LoType : ui()->QComBox_HiType;
+    const auto setSlopes = [](int slope) {
+        xo(0).hpf_slope = uint8_t(slope);
+        xo(0).lpf_slope = uint8_t(slope);
+    };
+    setSlopes(0);
+    m_dlg->RefreshFromData();
+    QVERIFY(!own->isEnabled() && !other->isEnabled());
+
+    setSlopes(1);
+    QSignalSpy spy(m_dlg.get(), &HLP_Dlg::hlpChanged);
+    const GroupData before = g_CurGroup;
+    m_dlg->UpdateTypeCombo(item);
+    QVERIFY2(own->isEnabled(), "the side's family selector stays disabled");
+    QCOMPARE(own->currentText(), family);
+    QVERIFY(!other->isEnabled());
+    QCOMPARE(other->currentText(), QString::fromUtf8("空"));
+    QVERIFY(imageEquals(before));
+
+    // Enabled: another stored family is not fetched.
+    (high ? xo(0).hpf_type : xo(0).lpf_type) = 0;
+    m_dlg->UpdateTypeCombo(item);
+    QCOMPARE(own->currentText(), family);
+
+    setSlopes(0);
+    m_dlg->UpdateTypeCombo(item);
+    QVERIFY(!own->isEnabled());
+    QCOMPARE(own->currentText(), QString::fromUtf8("空"));
+    // Shown, not stored.
+    QCOMPARE(spy.count(), 0);
 }
 
 void TstHLPDlg::storedValuesOutOfRange()

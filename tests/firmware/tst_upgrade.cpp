@@ -139,6 +139,8 @@ private slots:
     void failedUpdateCanBeRepeated();
     void oddAnswersEndTheUpdate_data();
     void oddAnswersEndTheUpdate();
+    void loaderCommandLeftUnanswered_data();
+    void loaderCommandLeftUnanswered();
     void laterUpdateSendsWhatAFreshStartSends_data();
     void laterUpdateSendsWhatAFreshStartSends();
     void removalDuringTheConnectBurstIsIgnored();
@@ -512,6 +514,49 @@ void TstUpgrade::oddAnswersEndTheUpdate()
     QVERIFY(m_window->close());
     QVERIFY(!m_window->isVisible());
     QVERIFY(!m_window->Link()->ThreadRunning());
+}
+
+void TstUpgrade::loaderCommandLeftUnanswered_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("answered");   // loader commands answered before the silent one
+    QTest::addColumn<QString>("commands");
+    QTest::newRow("MCU, its only loader command") << "M" << 0 << "6 7 8 9";
+    QTest::newRow("panel, its second loader command") << "P" << 1 << "6 6 1 2 3 9";
+}
+
+// A device may restart into its loader before its answer to the loader
+// command gets out: the update goes on with the loader all the same.
+void TstUpgrade::loaderCommandLeftUnanswered()
+{
+    QFETCH(QString, what);
+    QFETCH(int, answered);
+    QFETCH(QString, commands);
+    QVERIFY(LinkAndRead());
+    Images images;
+    const QString file = WriteFile(buildFile(what, false, &images));
+    m_device->ClearLog();
+    // The normal link has ended at the dialog's openProcess(): the next
+    // frames are the update's, loader commands first.
+    const bool ended = RunUpdate(file, 90000, [this, answered] {
+        m_device->SetFault(SimFault::NoAnswer, m_device->FramesSeen() + 1 + answered, 1);
+        // A stalled update never closes the progress dialog, whose modal run
+        // would hold the wait below; its reject() refuses while it runs.
+        QTimer::singleShot(60000, m_window, [this] {
+            if (UpgradeProcessDlg *p = m_window->UpgradeProcess())
+                p->done(QDialog::Rejected);
+        });
+    });
+    const QString received = commandsOf(m_device->ReceivedFrames());
+    QVERIFY2(ended, qPrintable(QStringLiteral("no end; received %1").arg(received)));
+    QCOMPARE(m_messages->Texts(), QStringList { kDone });
+    QCOMPARE(received, commands);
+    const SimDeviceState s = m_device->State();
+    QVERIFY2(s.loaderErrors.isEmpty(), qPrintable(s.loaderErrors.join(", ")));
+    QVERIFY(s.panelImage == images.panel);
+    QVERIFY(s.mcuImage == images.mcu);
+    QVERIFY(WaitForIdleWindow());
+    QVERIFY(WindowLink::WaitLinkedAndRead(m_window));
 }
 
 void TstUpgrade::laterUpdateSendsWhatAFreshStartSends_data()

@@ -10,6 +10,7 @@
 #include "globals.h"
 #include "hidtransport.h"
 #include "linkstate.h"
+#include "protocol.h"
 #include "requestflags.h"
 #include "scripteddevice.h"
 #include "sendqueue.h"
@@ -17,11 +18,13 @@
 #include "simbus.h"
 #include "simdevice.h"
 #include "simhelpers.h"
+#include "testframe.h"
 #include "timings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 class TstDeviceLink : public QObject
@@ -37,6 +40,8 @@ private slots:
     void unlinkDuringTheUpdateReportsItsFailure();
     void updateThatCannotOpenEnds();
     void lateRemovalAfterTheReopenIsOfTheOldDevice();
+    void firmwareCommandsOnTheWire();
+    void loaderCommandUnansweredAndRemoved();
 
 private:
     // What the link reported, in order.
@@ -263,6 +268,116 @@ void TstDeviceLink::lateRemovalAfterTheReopenIsOfTheOldDevice()
         if (uint8_t(f.at(7)) == 9 && QByteArray("789").contains(f.at(8)) && !commands.contains(QString(f.at(8))))
             commands << QString(f.at(8));
     QCOMPARE(commands, (QStringList { "7", "8", "9" }));
+}
+
+// The commands of an update with all three images as the device receives
+// them: the loader and erase commands are sixteen zero bytes, whichever image
+// asks for them.
+void TstDeviceLink::firmwareCommandsOnTheWire()
+{
+    Timings t;
+    t.upgradeOpenDelayMs = 50;
+    t.connectBurstMs = 100;
+    t.loaderRestartWaitMs = 50;
+    SetTimings(t);
+    ScriptedDevice device([](const QByteArray &frame, int) { return ScriptedDevice::Normal(frame); });
+    QVERIFY(device.Start(m_bus.path()));
+    {
+        SharedStateLock lock;
+        g_ReopenPathList = QStringList { device.Path() };
+        g_HasPanelImage = g_HasDspImage = g_HasMcuImage = 1;
+        // A start block and two chunks; one DSP chunk; a start block and one chunk.
+        g_PanelImage = QByteArray(4 + 60, '\x22');
+        g_DspImage = QByteArray(10, '\x33');
+        g_McuImage = QByteArray(4 + 8, '\x21');
+        g_PanelUpState = g_DspUpState = g_McuUpState = 0;
+        g_DspUpAddr = 0;
+        g_PanelChecksum = 0x34;
+        g_McuChecksum = 0x12;
+        g_UpgradeSteps = 14;
+        g_UpConnectFirst = 1;
+    }
+    g_UpDeviceIndex = 0;
+    m_link->BeginUpdate();
+    const bool succeeded = WaitFor("update succeeded", 15000);
+    const QList<QByteArray> frames = device.ReceivedFrames();
+    m_link->Shutdown();
+    device.Stop();
+    QVERIFY2(succeeded, qPrintable(m_events.join(", ")));
+
+    QString commands;
+    QList<QByteArray> zeroCommands;
+    for (const QByteArray &f : frames) {
+        if (f.size() < 15 || uint8_t(f.at(4)) != FRAME_WRITE || uint8_t(f.at(7)) != GROUP_SYS)
+            continue;
+        commands += QLatin1Char(f.at(8));
+        if (f.at(8) == '6' || f.at(8) == ':')
+            zeroCommands << f;
+    }
+    QCOMPARE(commands, QStringLiteral("6612236:;6789"));
+    for (const QByteArray &f : qAsConst(zeroCommands))
+        QCOMPARE(f.toHex(' '), TestFrame(FRAME_WRITE, 0, GROUP_SYS, uint8_t(f.at(8)), 0, QByteArray(16, '\0')).toHex(' '));
+}
+
+// The device takes the loader command without an answer and leaves, and the
+// removal is noticed while the link still waits for the answer: the link
+// restarts into the loader all the same, and the loader that comes back at
+// the path gets the rest of the update.
+void TstDeviceLink::loaderCommandUnansweredAndRemoved()
+{
+    Timings t;
+    t.upgradeOpenDelayMs = 50;
+    t.connectBurstMs = 100;
+    t.loaderRestartWaitMs = 50;
+    SetTimings(t);
+    const auto normal = [](const QByteArray &frame, int) { return ScriptedDevice::Normal(frame); };
+    std::unique_ptr<ScriptedDevice> back;
+    QString path;
+    ScriptedDevice device([&](const QByteArray &frame, int) -> ScriptedDevice::Reply {
+        if (frame.size() <= 8 || uint8_t(frame.at(7)) != GROUP_SYS || frame.at(8) != '6')
+            return ScriptedDevice::Normal(frame);
+        // Its node goes while the connection stays silent, so no read fails
+        // first: the notice, through the UI thread as the notifier's, tells.
+        QMetaObject::invokeMethod(this, [&] {
+            QFile::remove(path);
+            back = std::make_unique<ScriptedDevice>(normal);
+            QVERIFY(back->Start(m_bus.path()));
+            QCOMPARE(back->Path(), path);
+            m_link->DeviceChanged(path, false);
+        }, Qt::QueuedConnection);
+        return {};
+    });
+    QVERIFY(device.Start(m_bus.path()));
+    path = device.Path();
+    {
+        SharedStateLock lock;
+        g_ReopenPathList = QStringList { path };
+        g_HasDspImage = g_HasPanelImage = 0;
+        g_HasMcuImage = 1;
+        g_McuImage = QByteArray(4 + 8, '\x21');
+        g_PanelImage.clear();
+        g_DspImage.clear();
+        g_DspUpState = g_McuUpState = g_PanelUpState = 0;
+        g_DspUpAddr = 0;
+        g_McuChecksum = 0x12;
+        g_UpgradeSteps = 4;
+        g_UpConnectFirst = 1;
+    }
+    g_UpDeviceIndex = 0;
+    m_link->BeginUpdate();
+    const bool succeeded = WaitFor("update succeeded", 15000);
+    const QList<QByteArray> frames = device.ReceivedFrames() + (back ? back->ReceivedFrames() : QList<QByteArray>());
+    m_link->Shutdown();
+    back.reset();
+    device.Stop();
+    QString commands;
+    for (const QByteArray &f : frames)
+        if (f.size() > 8 && uint8_t(f.at(4)) == FRAME_WRITE && uint8_t(f.at(7)) == GROUP_SYS)
+            commands += QLatin1Char(f.at(8));
+    QVERIFY2(succeeded, qPrintable(QStringLiteral("events: %1; received %2; g_HidOpen %3")
+                                       .arg(m_events.join(", "), commands).arg(g_HidOpen.load())));
+    QCOMPARE(commands, QStringLiteral("6789"));
+    QVERIFY(!m_events.contains("update failed"));
 }
 
 QTEST_GUILESS_MAIN(TstDeviceLink)

@@ -126,6 +126,8 @@ void TstSpeakerType::conflictTable_data()
     QTest::newRow("other front-left mid-tweeter") << TypeMap{ { 5, 4 } } << IntList{ 1, 2, 4, 5, 6 } << IntList{ 4 };
     QTest::newRow("other front-left tweeter") << TypeMap{ { 1, 1 } } << IntList{ 1, 4, 6 } << IntList{ 1 };
     QTest::newRow("other front-left midrange") << TypeMap{ { 1, 2 } } << IntList{ 2, 4, 5, 6 } << IntList{ 2 };
+    QTest::newRow("other front-right mid-tweeter") << TypeMap{ { 2, 10 } } << IntList{ 7, 8, 10, 11, 12 } << IntList{ 10 };
+    QTest::newRow("other front-right mid-woofer") << TypeMap{ { 6, 11 } } << IntList{ 8, 9, 10, 11, 12 } << IntList{ 11 };
     QTest::newRow("other rear-right woofer") << TypeMap{ { 7, 17 } } << IntList{ 17, 18 } << IntList{ 17 };
     QTest::newRow("other left sub") << TypeMap{ { 2, 22 } } << IntList{ 22, 24 } << IntList{ 22 };
     QTest::newRow("other sub") << TypeMap{ { 2, 24 } } << IntList{ 22, 23, 24 } << IntList{ 24 };

@@ -123,6 +123,8 @@ private slots:
     void slotButtons();
     void slotClick_data();
     void slotClick();
+    void firstAndLastSlot_data();
+    void firstAndLastSlot();
     void deleteSlot_data();
     void deleteSlot();
     void nameRules_data();
@@ -294,6 +296,49 @@ void TstMCUPreset::slotClick()
         QCOMPARE(FramePayload(frames.at(1 + OUTPUT_COUNT)), curName);
     }
     QCOMPARE(LinkInProcess::Describe(frames).mid(0, expected.size()), expected);
+}
+
+void TstMCUPreset::firstAndLastSlot_data()
+{
+    QTest::addColumn<bool>("store");   // the panel's Store, else its Call
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QByteArray>("curName");
+
+    QTest::newRow("call slot 1") << false << 1 << "bulk loadPreset index=1" << Padded("Slot 1", 16);
+    QTest::newRow("call slot 6") << false << 6 << "bulk loadPreset index=6" << Padded("Slot 6", 16);
+    QTest::newRow("store into slot 1") << true << 1 << "bulk savePreset index=1" << Padded("Edge", 16);
+    QTest::newRow("store into slot 6") << true << 6 << "bulk savePreset index=6" << Padded("Edge", 16);
+}
+
+// The ends of the row of slots, from the panel's buttons as a user opens the
+// dialog: each click reaches its own slot.
+void TstMCUPreset::firstAndLastSlot()
+{
+    QFETCH(bool, store);
+    QFETCH(int, slot);
+    QFETCH(QString, flags);
+    QFETCH(QByteArray, curName);
+    for (int n = 1; n <= MCU_PRESET_COUNT; ++n)
+        setSlotName(n, QByteArray("Slot ") + QByteArray::number(n));
+    setCurPreset(3);
+    MsgLog log;
+    log.onDialog = nameAnswer(QStringLiteral("Edge"), true);
+
+    MCUPresetDlg panel;
+    QTest::mouseClick(panel.findChild<QPushButton *>(store ? QStringLiteral("QB_Write_MCUPreset")
+                                                           : QStringLiteral("QB_Read_MCUPreset")),
+                      Qt::LeftButton);
+    MCUPreset_Load_Save_Dlg *dlg = panel.LoadSaveDlg();
+    QVERIFY(dlg);
+    QTest::mouseClick(dlg->PresetBtns().at(slot - 1), Qt::LeftButton);
+
+    QCOMPARE(FlagsText(), flags);
+    QCOMPARE(CurName14(), curName.left(14));
+    QCOMPARE(selection(*dlg), only(slot - 1));
+    QCOMPARE(slotName(slot), store ? curName : Padded(QByteArray("Slot ") + QByteArray::number(slot), 16));
+    QCOMPARE(int(g_SysData.cur_preset), store ? slot : 3);
+    QCOMPARE(log.messages, QStringList{});
 }
 
 void TstMCUPreset::deleteSlot_data()

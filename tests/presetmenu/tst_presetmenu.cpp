@@ -9,6 +9,8 @@
 #include "filechooser.h"
 #include "presetfile.h"
 #include "presetfilebtn.h"
+#include "mcupreset_load_save_dlg.h"
+#include "mypushbutton.h"
 
 #include "conversions.h"
 #include "globals.h"
@@ -85,6 +87,8 @@ private slots:
 
     void entries_data();
     void entries();
+    void machinePresetSlotsRunTheSlotDialog_data();
+    void machinePresetSlotsRunTheSlotDialog();
     void shortcutsOncePerKey_data();
     void shortcutsOncePerKey();
     void dialogsAndStartFolder_data();
@@ -168,6 +172,42 @@ void TstPresetMenu::entries()
     QCOMPARE(states, enabled);
     QCOMPARE(keys, (QStringList{ QKeySequence(QKeySequence::Open).toString(QKeySequence::PortableText), "Ctrl+S", "", "" }));
     QCOMPARE(btn.cursor().shape(), Qt::PointingHandCursor);
+}
+
+void TstPresetMenu::machinePresetSlotsRunTheSlotDialog_data()
+{
+    QTest::addColumn<QByteArray>("slot");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("flags");   // after a click on slot 1
+    QTest::newRow("load") << QByteArray("OnLoadMCUPreset") << int(MCUPreset_Load_Save_Dlg::ModeLoad)
+                          << "bulk loadPreset index=1";
+    QTest::newRow("save") << QByteArray("OnSaveMCUPreset") << 2 << QString();
+    QTest::newRow("delete") << QByteArray("OnDelMCUPreset") << 3 << QString();
+}
+
+// The menu builds no machine-preset entries (see entries), but their slots
+// stay the button's: each runs a parentless slot dialog in its mode and
+// returns when it closes.
+void TstPresetMenu::machinePresetSlotsRunTheSlotDialog()
+{
+    QFETCH(QByteArray, slot);
+    QFETCH(int, mode);
+    QFETCH(QString, flags);
+    PresetFileBtn btn;
+    MsgLog log;
+    QStringList ran;
+    log.onDialog = [&](QDialog &d) {
+        auto *dlg = qobject_cast<MCUPreset_Load_Save_Dlg *>(&d);
+        ran << (dlg ? QStringLiteral("slot dialog, mode %1, parent %2").arg(dlg->DlgMode()).arg(dlg->parent() != nullptr)
+                    : QString::fromLatin1(d.metaObject()->className()));
+        if (dlg)
+            QTest::mouseClick(dlg->PresetBtns().at(0), Qt::LeftButton);
+        return int(QDialog::Rejected);
+    };
+    QVERIFY(QMetaObject::invokeMethod(&btn, slot.constData(), Qt::DirectConnection));
+    QCOMPARE(ran, QStringList{ QStringLiteral("slot dialog, mode %1, parent 0").arg(mode) });
+    QCOMPARE(FlagsText(), flags);
+    QCOMPARE(log.messages, QStringList{});
 }
 
 void TstPresetMenu::shortcutsOncePerKey_data()

@@ -23,6 +23,7 @@
 #include "ccfstatic.h"
 #include "ch_map_button.h"
 #include "eqfilter.h"
+#include "hlp_dlg.h"
 #include "outeqcontrols.h"
 #include "presetfilebtn.h"
 #include "conversions.h"
@@ -114,6 +115,7 @@ private slots:
     void deviceRemovedWhileAMessageBoxIsOpen();
     void meterHoldRestartsWithEachEdit();
     void devicesOwnChangesReachThePanelsAfterTheHold();
+    void devicesOwnVolumeShowsAtOnce();
     void imageReplacementForgetsTheBypassBackup_data();
     void imageReplacementForgetsTheBypassBackup();
     void languageChangeRepaintsTheWindow();
@@ -125,6 +127,8 @@ private slots:
     void leftRightLinkLocksAndUnlinks_data();
     void leftRightLinkLocksAndUnlinks();
     void speakerTypeResetReachesEveryPanel();
+    void typeChoiceOnTheSelectedStripRefreshesItsPanels();
+    void timeAlignmentPanelHasNoCloseButton();
     void delayDialogTakesTheKeysAndTheWheel();
     void graphDragReachesTheLinkGroupAndTheBandControl_data();
     void graphDragReachesTheLinkGroupAndTheBandControl();
@@ -507,6 +511,21 @@ void TstWindow::devicesOwnChangesReachThePanelsAfterTheHold()
     QCOMPARE(ImageEdit::MasterVolume(), int(state.sys.master_volume[4 - 2]));
 }
 
+// The device's own volume change alone, with no hold running: the next meter
+// answer brings it to the box and the slider.
+void TstWindow::devicesOwnVolumeShowsAtOnce()
+{
+    QVERIFY(LinkAndRead());
+    SimDeviceState state = m_device->State();
+    uint8_t &volume = state.sys.master_volume[ImageEdit::MasterVolumeByte(state.sys.source) - 2];
+    volume = uint8_t(volume == 12 ? 13 : 12);
+    m_device->SetState(state);
+    QTRY_COMPARE_WITH_TIMEOUT(ImageEdit::MasterVolume(), int(volume), 10000);
+    QCOMPARE(GainSpin()->value(), int(volume));
+    QCOMPARE(GainSlider()->value(), int(volume));
+    QCOMPARE(int(ImageEdit::Source()), int(state.sys.source));
+}
+
 void TstWindow::imageReplacementForgetsTheBypassBackup_data()
 {
     QTest::addColumn<int>("how");
@@ -719,6 +738,44 @@ void TstWindow::speakerTypeResetReachesEveryPanel()
         QCOMPARE(m_window->Strip(i)->TypeButton()->CurrentType(), type);
         QVERIFY(!m_window->DelayPanel()->positionButton(type)->isHidden());
     }
+}
+
+// A type chosen from the selected strip's own menu: the output's panels show
+// the type's defaults at once.
+void TstWindow::typeChoiceOnTheSelectedStripRefreshesItsPanels()
+{
+    QCOMPARE(g_CurChannel, 0);
+    CH_Map_Button *button = m_window->Strip(0)->TypeButton();
+    auto *hiFreq = m_window->CrossoverPanel()->findChild<NumSpin *>(QStringLiteral("QSP_Hi_Freq"));
+    QVERIFY(hiFreq);
+    QCOMPARE(ImageEdit::SpeakerType(0), 6);   // front-left full range, 70 Hz
+    QCOMPARE(hiFreq->text(), QStringLiteral("70Hz"));
+
+    QMenu *menu = button->Menu();
+    QAction *tweeter = button->TypeAction(1);   // front-left tweeter, 3400 Hz
+    bool offered = false;
+    QTimer::singleShot(0, menu, [&] {
+        offered = menu->isVisible() && tweeter->isEnabled();
+        if (offered)
+            tweeter->trigger();
+        menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(offered);
+    QCOMPARE(ImageEdit::SpeakerType(0), 1);
+    QCOMPARE(int(ImageEdit::Output(0).crossover.hpf_freq), 3400);
+    QCOMPARE(hiFreq->text(), QStringLiteral("3400Hz"));
+    QVERIFY(!m_window->DelayPanel()->positionButton(1)->isHidden());
+}
+
+// The time-alignment panel is part of the window: nothing on it closes it.
+void TstWindow::timeAlignmentPanelHasNoCloseButton()
+{
+    DelayDlg *panel = m_window->DelayPanel();
+    QVERIFY(panel->isVisible());
+    auto *close = panel->findChild<QWidget *>(QStringLiteral("QB_CloseDlg"));
+    QVERIFY(close);
+    QVERIFY2(!close->isVisibleTo(m_window), "the panel shows a close button");
 }
 
 namespace {
