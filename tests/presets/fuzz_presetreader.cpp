@@ -356,10 +356,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), int(size - 1));
     // Blanks after the document change no key.
     const bool repeats = mayRepeatKey(bytes);
-    const int pad = (mode >> 3) & 3;
-    if ((mode & 0x40) && pad >= 2)
-        bytes.append(QByteArray(qMax(0, PRESET_MAX_FILE_SIZE + pad - 2 - bytes.size()), ' '));
     ScramblePresetBytes(bytes);
+    const int pad = (mode >> 3) & 3;
+    if ((mode & 0x40) && pad >= 2) {
+        // The scramble of a byte depends on its place alone.
+        static const QByteArray blanks = [] {
+            QByteArray b(PRESET_MAX_FILE_SIZE + 1, ' ');
+            ScramblePresetBytes(b);
+            return b;
+        }();
+        bytes.append(blanks.mid(bytes.size(), qMax(0, PRESET_MAX_FILE_SIZE + pad - 2 - bytes.size())));
+    }
 
     const bool single = !(mode & 1);
     const QString path = placeFile(mode, bytes, single);
