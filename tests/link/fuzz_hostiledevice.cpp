@@ -352,8 +352,9 @@ QByteArray firmwareFile(Input &in)
 // the address sanitizer. The thread's image holds the next chunks only,
 // topped up from the parsed image whenever a command comes; the machine,
 // which sees more than a chunk left either way, sends the same. Between two
-// commands that come here the thread takes a chunk for each answer sent, at
-// most one for every 16 bytes of an input's garbage reports and two more.
+// commands that come here the thread takes one chunk for each answer it
+// reads: two for a doubled 'Q', and at most one for every 16 bytes (the
+// shortest frame) of garbage, well under half the window for 512 bytes.
 constexpr int kDspWindow = 96 * FW_DSP_CHUNK_DATA;
 
 void topUpDsp(const QByteArray &dsp)

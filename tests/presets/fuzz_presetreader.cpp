@@ -9,15 +9,14 @@
 //   bit 0     the kind: complete, else single
 //   bits 1-2  the path names the file, a symbolic link to it, a folder, or
 //             nothing
-//   bits 3-4  with bit 6 set: the text padded with blanks to the size limit
-//             (2) or to one byte over it (3); else the text as it is. The
-//             limit's two sides are a few inputs' paths, not most inputs'
-//             cost (tst_presetfile tests both)
 //   bit 5     the file's name is not ASCII
 //   bit 7     the image it is loaded over is another device's (staleImage),
 //             else the defaults with the machine presets zero
 // The seeds are the golden files, each behind the byte for a plain file of
 // its kind ('@' single, 'A' complete) and behind that byte with bit 7 set.
+// The size limit is tst_presetfile's (fullSizeFileLoads, and the refusals
+// over 1 MiB): reading a megabyte costs many runs' time, and the few inputs
+// that made one soon took a third of the fuzzer's.
 
 #include "presetfile.h"
 #include "wholeimage.h"
@@ -354,19 +353,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t mode = data[0];
     // Mutations work on the text; the file holds it scrambled.
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), int(size - 1));
-    // Blanks after the document change no key.
     const bool repeats = mayRepeatKey(bytes);
     ScramblePresetBytes(bytes);
-    const int pad = (mode >> 3) & 3;
-    if ((mode & 0x40) && pad >= 2) {
-        // The scramble of a byte depends on its place alone.
-        static const QByteArray blanks = [] {
-            QByteArray b(PRESET_MAX_FILE_SIZE + 1, ' ');
-            ScramblePresetBytes(b);
-            return b;
-        }();
-        bytes.append(blanks.mid(bytes.size(), qMax(0, PRESET_MAX_FILE_SIZE + pad - 2 - bytes.size())));
-    }
 
     const bool single = !(mode & 1);
     const QString path = placeFile(mode, bytes, single);
