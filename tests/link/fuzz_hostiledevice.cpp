@@ -251,9 +251,9 @@ void normalLink(Input &in)
 //
 // The thread's time limits are a twentieth of a percent of the program's
 // (1 ms to 20 ms) for a command that the loader answers late or not at all,
-// or after garbage, so that the wait runs at twenty times the speed of the
-// 1 % the rest get, whose answers come at once: those limits are never
-// reached but on a machine that is far behind.
+// after garbage, or oddly twice, so that the wait runs at twenty times the
+// speed of the 1 % the rest get, whose answers come at once: those limits
+// are never reached but on a machine that is far behind.
 
 struct Command {
     uint8_t code;
@@ -374,23 +374,25 @@ constexpr int kLateBudgetUs = 15 * kLateStepUs;
 
 // Whether the loader's next answer, at the front of in, keeps the thread
 // waiting: it comes late, or not at all, or after garbage (which may
-// swallow it).
-bool answerWaits(const Input &in)
+// swallow it), or it is a second odd reply code to a repeated command.
+bool answerWaits(const Input &in, bool repeated)
 {
     if (in.empty())
         return false;   // the loader leaves the bus
     const uint8_t b = in.data[in.at];
-    return (b & 7) == 6 || ((b & 7) == 7 && (b & 8));
+    return (b & 7) == 6 || ((b & 7) == 7 && (b & 8)) || (repeated && (b & 7) == 5);
 }
 
-// The thread takes its limit for a command when it writes it: set before
-// the answer (or the restart) that lets the thread go on to it.
-void limitNextAnswer(const Input &in, bool settled)
+// The thread takes its limit for a command when it writes it (a repeat's
+// counts from the first write): set before the answer (or the restart) that
+// lets the thread go on to it.
+void limitNextAnswer(const Input &in, bool settled, bool repeated = false)
 {
     Timings t;
     t.connectBurstMs = 0;
     t.loaderRestartWaitMs = 0;
-    t.firmwareAnswerLimitPercent = (!settled || answerWaits(in)) ? kShortAnswerLimitPercent : kAnswerLimitPercent;
+    t.firmwareAnswerLimitPercent
+        = (!settled || answerWaits(in, repeated)) ? kShortAnswerLimitPercent : kAnswerLimitPercent;
     SetTimings(t);
 }
 
@@ -664,7 +666,7 @@ void firmwareLink(Input &in)
                 uint8_t reply = in.take();
                 if (reply == REPLY_ACK || reply == REPLY_DATA || reply == REPLY_REJECT)
                     reply ^= 0x80;
-                limitNextAnswer(in, settled);
+                limitNextAnswer(in, settled, !repeat);
                 Loader::send(p.fd, answerFrame(reply, c.code, {}));
                 outcome = repeat ? Fails : Same;
                 break;
