@@ -21,7 +21,9 @@ struct Timings {
     int upgradeOpenDelayMs = 1000;     // the progress dialog -> the firmware link opens
     int connectBurstMs = 1000;         // the burst that wakes the loader
     int loaderRestartWaitMs = 5000;    // the loader command's answer -> the re-open
-    int firmwareAnswerLimitPercent = 100;   // of each firmware command's answer limit (3-40 s)
+    // Of each firmware command's answer limit (3-40 s); a fraction of a
+    // percent gives limits of a few milliseconds (whole ones, rounded down).
+    double firmwareAnswerLimitPercent = 100;
 };
 
 // The timings in force, as a copy.

@@ -42,6 +42,7 @@
 
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <poll.h>
 #include <unistd.h>
@@ -228,9 +229,10 @@ void normalLink(Input &in)
 //             none of the three); 6 a garbage report of the next 64 bytes,
 //             then the next answer byte; 7 with bit 3 clear: the loader
 //             leaves the bus, which for the loader command is its restart;
-//             with bit 3 set: bits 4-7 times 10 ms (150 ms in all for an
-//             input), then the next answer byte (late, perhaps past the
-//             command's time limit), or with bits 4-7 clear no answer
+//             with bit 3 set: bits 4-7 times half a millisecond (7.5 ms in
+//             all for an input), then the next answer byte (late, perhaps
+//             past the command's time limit), or with bits 4-7 clear no
+//             answer
 // A loader out of input leaves the bus, so a long file's DSP image (some
 // six thousand commands) goes only as far as the input answers it.
 //
@@ -246,6 +248,12 @@ void normalLink(Input &in)
 // the finish comes only with the answer to the finishing command. Once a
 // garbage report was sent, what the assembly made of it is left open: the
 // thread must still send the commands in order.
+//
+// The thread's time limits are a twentieth of a percent of the program's
+// (1 ms to 20 ms) for a command that the loader answers late or not at all,
+// after garbage, or oddly twice, so that the wait runs at twenty times the
+// speed of the 1 % the rest get, whose answers come at once: those limits
+// are never reached but on a machine that is far behind.
 
 struct Command {
     uint8_t code;
@@ -254,7 +262,9 @@ struct Command {
 
 // The step machines' commands for the parsed images, in the order the
 // transfer sends them; the transfer ends at the first finishing command.
-std::vector<Command> expectedCommands(const FirmwareImages &f, int panelSum, int mcuSum)
+// Only the first limit are made: a long file's DSP image alone is some six
+// thousand, far more than an input answers.
+std::vector<Command> expectedCommands(const FirmwareImages &f, int panelSum, int mcuSum, size_t limit)
 {
     std::vector<Command> out;
     const QByteArray zeros(16, '\0');
@@ -281,12 +291,15 @@ std::vector<Command> expectedCommands(const FirmwareImages &f, int panelSum, int
         out.push_back({ '6', zeros });
         out.push_back({ ':', zeros });
         for (int at = 0; at < f.dsp.size(); at += 44) {
+            if (out.size() >= limit)
+                return out;
             QByteArray chunk(48, '\0');
+            char *d = chunk.data();
             for (int i = 0; i < 4; ++i)
-                chunk[i] = char((uint32_t(at) >> (8 * i)) & 0xFF);
-            const QByteArray data = f.dsp.mid(at, 44);
+                d[i] = char((uint32_t(at) >> (8 * i)) & 0xFF);
+            const int n = std::min(44, int(f.dsp.size()) - at);
             const bool last = at + 44 >= f.dsp.size();
-            chunk.replace(last ? 0 : 4, data.size(), data);
+            std::memcpy(d + (last ? 0 : 4), f.dsp.constData() + at, size_t(n));
             out.push_back({ ';', chunk });
         }
         if (f.mcu.isEmpty())
@@ -311,14 +324,18 @@ QByteArray firmwareFile(Input &in)
     const int family = (layout & 0x10) ? FirmwareFile::FamilyD : FirmwareFile::FamilyW;
     auto filler = [](int n, int seed) {
         QByteArray b(n, '\0');
+        char *p = b.data();
         for (int i = 0; i < n; ++i)
-            b[i] = char((i * 7 + seed) & 0x3F);
+            p[i] = char((i * 7 + seed) & 0x3F);
         return b;
     };
+    // The DSP area is the same quarter megabyte for every long file: made
+    // once, not on each input.
+    static const QByteArray dspArea = filler(FirmwareFile::McuTagAt - 4, 1);
     QByteArray file;
     if (layout & 1) {
         file = (layout & 2) ? FirmwareFile::DspTag(family) : QByteArray("\x01\x02\x03\x04", 4);
-        file += filler(FirmwareFile::McuTagAt - 4, 1);
+        file += dspArea;
         file += (layout & 4) ? FirmwareFile::McuTag(family) : QByteArray("\x05\x06\x07\x08", 4);
         file += filler(4, 2);
     } else if (layout & 4) {
@@ -330,6 +347,55 @@ QByteArray firmwareFile(Input &in)
     return file;
 }
 
+// The DSP machine takes each chunk off the front of the image and moves the
+// rest up: for a long file's quarter megabyte, most of an input's time under
+// the address sanitizer. The thread's image holds the next chunks only,
+// topped up from the parsed image whenever a command comes; the machine,
+// which sees more than a chunk left either way, sends the same. Between two
+// commands that come here the thread takes one chunk for each answer it
+// reads: two for a doubled 'Q', and at most one for every 16 bytes (the
+// shortest frame) of garbage, well under half the window for 512 bytes.
+constexpr int kDspWindow = 96 * FW_DSP_CHUNK_DATA;
+
+void topUpDsp(const QByteArray &dsp)
+{
+    SharedStateLock lock;
+    const int taken = g_DspUpAddr;   // the machine's address counts the bytes sent
+    const int left = g_DspImage.size();
+    if (left <= kDspWindow && (left >= kDspWindow / 2 || taken + left >= dsp.size()))
+        return;
+    g_DspImage = dsp.mid(taken, kDspWindow);
+}
+
+constexpr double kAnswerLimitPercent = 1;          // 30 ms to 400 ms
+constexpr double kShortAnswerLimitPercent = 0.05;  // 1 ms to 20 ms
+constexpr int kLateStepUs = 500;
+constexpr int kLateBudgetUs = 15 * kLateStepUs;
+
+// Whether the loader's next answer, at the front of in, keeps the thread
+// waiting: it comes late, or not at all, or after garbage (which may
+// swallow it), or it is a second odd reply code to a repeated command.
+bool answerWaits(const Input &in, bool repeated)
+{
+    if (in.empty())
+        return false;   // the loader leaves the bus
+    const uint8_t b = in.data[in.at];
+    return (b & 7) == 6 || ((b & 7) == 7 && (b & 8)) || (repeated && (b & 7) == 5);
+}
+
+// The thread takes its limit for a command when it writes it (a repeat's
+// counts from the first write): set before the answer (or the restart) that
+// lets the thread go on to it.
+void limitNextAnswer(const Input &in, bool settled, bool repeated = false)
+{
+    Timings t;
+    t.connectBurstMs = 0;
+    t.loaderRestartWaitMs = 0;
+    t.firmwareAnswerLimitPercent
+        = (!settled || answerWaits(in, repeated)) ? kShortAnswerLimitPercent : kAnswerLimitPercent;
+    SetTimings(t);
+}
+
 struct Loader {
     std::atomic<int> fd { -1 };    // this end of the open device
     std::mutex mutex;
@@ -337,6 +403,25 @@ struct Loader {
     std::vector<int> progress;
     std::atomic<bool> failed { false };
     std::atomic<int> finishes { 0 };
+    int wake[2] = { -1, -1 };      // tells the loop below of all of these
+
+    Loader() { require(pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0); }
+    ~Loader()
+    {
+        close(wake[0]);
+        close(wake[1]);
+    }
+    void wakeUp() const
+    {
+        const char c = 0;
+        (void)::write(wake[1], &c, 1);
+    }
+    void drain() const
+    {
+        char buf[64];
+        while (::read(wake[0], buf, sizeof buf) > 0) {
+        }
+    }
 
     // A new open: the device's end goes to the transport, as an open leaves
     // it; the old handle is closed.
@@ -362,6 +447,7 @@ struct Loader {
         fd = pair[1];
         g_HidOpen = 1;
         DataCommunication::NotifyLinkChanged();
+        wakeUp();
     }
     // To the open the command came through: an answer sent after a re-open
     // is lost with the old one.
@@ -427,6 +513,11 @@ void firmwareLink(Input &in)
     if (FirmwareFile::Parse(firmwareFile(in), &family, &images) != FirmwareFile::Result::Ok)
         return;
     FirmwareFile::Commit(images);
+    // Each command the loader answers takes an input byte or more, but for
+    // the second of two answers sent at once, the answers a garbage report
+    // of 64 bytes may hold, and the loader commands the thread sends again
+    // after the input ran out (the restart): twice the input is ample.
+    const size_t reach = 2 * in.size + 8;
     int panelSum, mcuSum, steps;
     {
         SharedStateLock lock;
@@ -434,21 +525,24 @@ void firmwareLink(Input &in)
         mcuSum = g_McuChecksum;
         steps = g_UpgradeSteps;
     }
-    const std::vector<Command> expected = expectedCommands(images, panelSum, mcuSum);
+    topUpDsp(images.dsp);
+    const std::vector<Command> expected = expectedCommands(images, panelSum, mcuSum, reach);
 
-    Timings t;
-    t.connectBurstMs = 0;
-    t.loaderRestartWaitMs = 0;
-    t.firmwareAnswerLimitPercent = 1;   // 30 ms to 400 ms
-    SetTimings(t);
+    limitNextAnswer(in, true);
 
     Loader loader;
     loader.open();
     g_UpgradeMode = 1;
     g_USBLinked = 1;
     DataCommunication comm;
-    QObject::connect(&comm, &DataCommunication::USB_Closed, [&] { loader.failed = true; });
-    QObject::connect(&comm, &DataCommunication::closeUpDateHex, [&] { ++loader.finishes; });
+    QObject::connect(&comm, &DataCommunication::USB_Closed, [&] {
+        loader.failed = true;
+        loader.wakeUp();
+    });
+    QObject::connect(&comm, &DataCommunication::closeUpDateHex, [&] {
+        ++loader.finishes;
+        loader.wakeUp();
+    });
     QObject::connect(&comm, &DataCommunication::submitPersent, [&](int n) {
         std::lock_guard<std::mutex> hold(loader.mutex);
         loader.progress.push_back(n);
@@ -475,21 +569,30 @@ void firmwareLink(Input &in)
         finishTaken = c.code == '9';
     };
     int idleMs = 0;
-    int lateLeftMs = 150;
+    int lateLeftUs = kLateBudgetUs;
+    // A thread that neither sends nor fails nor finishes hangs.
+    auto idled = [&] {
+        idleMs += 5;
+        require(idleMs < 3000);
+    };
     while (!loader.failed && loader.finishes == 0) {
-        pollfd p { loader.fd, POLLIN, 0 };
-        if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) {
-            // A thread that neither sends nor fails nor finishes hangs.
-            idleMs += 5;
-            require(idleMs < 3000);
+        pollfd fds[2] = { { loader.fd, POLLIN, 0 }, { loader.wake[0], POLLIN, 0 } };
+        const pollfd &p = fds[0];
+        const int ready = poll(fds, 2, 5);
+        if (fds[1].revents & POLLIN)
+            loader.drain();
+        if (ready <= 0) {
+            idled();
             continue;
         }
+        if (!(p.revents & POLLIN))
+            continue;   // woken: a failure, the finish or a new open
         uint8_t report[65] = {};
         if (recv(p.fd, report, sizeof report, 0) <= 0) {
             // This end has left the bus; the re-open brings another.
-            QThread::msleep(1);
-            idleMs += 1;
-            require(idleMs < 3000);
+            pollfd wake { loader.wake[0], POLLIN, 0 };
+            if (loader.fd == p.fd && poll(&wake, 1, 5) <= 0)
+                idled();
             continue;
         }
         idleMs = 0;
@@ -498,6 +601,7 @@ void firmwareLink(Input &in)
             continue;
         }
         commanded = true;
+        topUpDsp(images.dsp);
         Command c;
         require(parseCommand(report, &c));
         require(!settled || outcome != Fails);
@@ -528,6 +632,7 @@ void firmwareLink(Input &in)
             switch (b & 7) {
             case 0:
             case 2:
+                limitNextAnswer(in, settled);
                 Loader::send(p.fd, answerFrame(REPLY_ACK, c.code, {}));
                 if (b & 7) {
                     Loader::send(p.fd, answerFrame(REPLY_ACK, c.code, {}));
@@ -540,6 +645,7 @@ void firmwareLink(Input &in)
                 QByteArray payload(in.take() % 120, '\0');
                 for (char &ch : payload)
                     ch = char(in.take());
+                limitNextAnswer(in, settled);
                 Loader::send(p.fd, answerFrame(REPLY_DATA, c.code, payload));
                 took(c);
                 break;
@@ -560,6 +666,7 @@ void firmwareLink(Input &in)
                 uint8_t reply = in.take();
                 if (reply == REPLY_ACK || reply == REPLY_DATA || reply == REPLY_REJECT)
                     reply ^= 0x80;
+                limitNextAnswer(in, settled, !repeat);
                 Loader::send(p.fd, answerFrame(reply, c.code, {}));
                 outcome = repeat ? Fails : Same;
                 break;
@@ -574,9 +681,9 @@ void firmwareLink(Input &in)
             }
             default:
                 if ((b & 8) && (b >> 4)) {
-                    const int ms = std::min(10 * (b >> 4), lateLeftMs);
-                    lateLeftMs -= ms;
-                    QThread::msleep(ulong(ms));
+                    const int us = std::min(kLateStepUs * (b >> 4), lateLeftUs);
+                    lateLeftUs -= us;
+                    QThread::usleep(ulong(us));
                     continue;
                 }
                 if (b & 8) {
@@ -584,6 +691,7 @@ void firmwareLink(Input &in)
                 } else {
                     // The loader command's restart is how the device
                     // leaves the bus; nothing counts it.
+                    limitNextAnswer(in, settled);
                     shutdown(p.fd, SHUT_RDWR);
                     outcome = c.code == '6' ? Next : Fails;
                 }
@@ -624,6 +732,15 @@ void firmwareLink(Input &in)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    // The thread never runs an event loop; GLib's dispatcher, which each
+    // thread would get, keeps memory of every thread it served, and libFuzzer
+    // runs a leak check after every input whose memory grew.
+    qputenv("QT_NO_GLIB", "1");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -9,13 +9,14 @@
 //   bit 0     the kind: complete, else single
 //   bits 1-2  the path names the file, a symbolic link to it, a folder, or
 //             nothing
-//   bits 3-4  the text as it is (0, 1), padded with blanks to the size limit
-//             (2) or to one byte over it (3)
 //   bit 5     the file's name is not ASCII
 //   bit 7     the image it is loaded over is another device's (staleImage),
 //             else the defaults with the machine presets zero
 // The seeds are the golden files, each behind the byte for a plain file of
 // its kind ('@' single, 'A' complete) and behind that byte with bit 7 set.
+// The size limit is tst_presetfile's (fullSizeFileLoads, and the refusals
+// over 1 MiB): reading a megabyte costs many runs' time, and the few inputs
+// that made one soon took a third of the fuzzer's.
 
 #include "presetfile.h"
 #include "wholeimage.h"
@@ -25,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sanitizer/lsan_interface.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -75,23 +78,67 @@ QString placeFile(uint8_t mode, const QByteArray &bytes, bool single)
     }
 }
 
-// The toolkit's parser leaks on duplicated keys (fuzz_presetreader.supp),
-// and the suppression knows that leak by the parser's entry in the leak's
-// stack, some frames per nesting level below it. A preset file nests six
-// deep; documents nested deeper than kMaxNesting only reach the parser, and
-// are passed over so that the stack stays within the depth the run records
-// (CMakeLists.txt).
-constexpr int kMaxNesting = 10;
-
-bool nestsDeeper(const QByteArray &text, int limit)
+// Whether an object of the text may name a key twice, as the toolkit's
+// parser reads it. Qt 5.15's parser drops the earlier value of a repeated
+// key without freeing it when that value is a non-empty array or object;
+// the reader cannot avoid it, so the load of such a text is left out of the
+// leak check (an allocation stack that named the parser for a suppression
+// would take the slow unwinder on every allocation of every input). Errs
+// towards yes: a key with an escape or a byte outside ASCII may spell any
+// other key of its object, and a text the parser refuses is still scanned
+// to its end. The reader's second parse (ParsePresetText) reads the same
+// keys: it cuts the text short, and UTF-8 decoding never takes an ASCII
+// byte into a character, so a quote or a bracket stays what it was.
+// Not instrumented: the fuzzer's coverage is the reader's, and this byte
+// loop with coverage on each comparison took a fifth of the time.
+__attribute__((no_sanitize("coverage"))) bool mayRepeatKey(const QByteArray &text)
 {
-    int depth = 0;
-    for (const char c : text) {
-        if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
+    struct Key {
+        int at;
+        int size;   // -1: may spell any key
+    };
+    struct Level {
+        bool object;
+        bool wantKey;
+        size_t firstKey;   // this object's keys: keys[firstKey..]
+    };
+    std::vector<Key> keys;
+    std::vector<Level> levels;
+    const char *p = text.constData();
+    const int n = text.size();
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (c == '"') {
+            const int start = ++i;
+            bool plain = true;
+            for (; i < n && p[i] != '"'; ++i) {
+                if (p[i] == '\\') {
+                    plain = false;
+                    ++i;
+                } else if (uint8_t(p[i]) >= 0x80) {
+                    plain = false;
+                }
+            }
+            if (levels.empty() || !levels.back().object || !levels.back().wantKey)
+                continue;
+            Level &l = levels.back();
+            l.wantKey = false;
+            const Key key { start, plain ? std::min(i, n) - start : -1 };
+            for (size_t k = l.firstKey; k < keys.size(); ++k) {
+                const Key &o = keys[k];
+                if (key.size < 0 || o.size < 0 || (o.size == key.size && std::memcmp(p + o.at, p + key.at, size_t(key.size)) == 0))
+                    return true;
+            }
+            keys.push_back(key);
+        } else if (c == '{' || c == '[') {
+            levels.push_back({ c == '{', c == '{', keys.size() });
+        } else if (c == '}' || c == ']') {
+            if (!levels.empty()) {
+                keys.resize(levels.back().firstKey);
+                levels.pop_back();
+            }
+        } else if (c == ',' && !levels.empty() && levels.back().object) {
+            levels.back().wantKey = true;
         }
     }
     return false;
@@ -306,11 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t mode = data[0];
     // Mutations work on the text; the file holds it scrambled.
     QByteArray bytes(reinterpret_cast<const char *>(data + 1), int(size - 1));
-    if (nestsDeeper(bytes, kMaxNesting))
-        return 0;
-    const int pad = (mode >> 3) & 3;
-    if (pad >= 2)
-        bytes.append(QByteArray(qMax(0, PRESET_MAX_FILE_SIZE + pad - 2 - bytes.size()), ' '));
+    const bool repeats = mayRepeatKey(bytes);
     ScramblePresetBytes(bytes);
 
     const bool single = !(mode & 1);
@@ -321,7 +364,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const WholeImage before = WholeImage::Take();
     // The menu hands over any path its dialog returned; an empty one is a
     // cancelled dialog, which never gets here.
-    const bool loaded = info.LoadPresetFile(path, single);
+    bool loaded;
+    if (repeats) {
+        __lsan::ScopedDisabler parserLeaks;
+        loaded = info.LoadPresetFile(path, single);
+    } else {
+        loaded = info.LoadPresetFile(path, single);
+    }
     const WholeImage after = WholeImage::Take();
     if (loaded) {
         require(((mode >> 1) & 3) < 2 && bytes.size() <= PRESET_MAX_FILE_SIZE);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -263,6 +264,8 @@ private slots:
     void ownFilesLoad();
     void boundedInput_data();
     void boundedInput();
+    void fullSizeFileLoads_data();
+    void fullSizeFileLoads();
     void unreadablePaths_data();
     void unreadablePaths();
     void pathSwappedWithAFifo();
@@ -618,9 +621,12 @@ void TstPresetFile::refusals_data()
     QTest::newRow("number beyond double") << huge << false << s << int(PresetFileFault::NoText) << QString();
     QTest::newRow("nested too deep") << QByteArray(100000, '[') + QByteArray(100000, ']') << false << s
         << int(PresetFileFault::NoText) << QString();
-    // Trailing blanks are valid JSON: only the size limit refuses this.
+    // Trailing blanks are valid JSON: only the size limit refuses these.
     QTest::newRow("over 1 MiB")
         << completeText + QByteArray(PRESET_MAX_FILE_SIZE + 1 - completeText.size(), ' ') << false << s
+        << int(PresetFileFault::TooLarge) << QString();
+    QTest::newRow("single over 1 MiB")
+        << singleText + QByteArray(PRESET_MAX_FILE_SIZE + 1 - singleText.size(), ' ') << true << s
         << int(PresetFileFault::TooLarge) << QString();
 }
 
@@ -1067,6 +1073,37 @@ void TstPresetFile::boundedInput()
         QCOMPARE(Raw(AreaBytes(e.left(at)) + offset, bytes.size()).toHex(), bytes.toHex());
     }
     QCOMPARE(Raw(&g_DevGroup, sizeof(GroupData)), Raw(&g_CurGroup, sizeof(GroupData)));
+}
+
+void TstPresetFile::fullSizeFileLoads_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::newRow("single") << true;
+    QTest::newRow("complete") << false;
+}
+
+// A file of exactly the size limit loads from disk as its text without the
+// blanks would: the read that asks for one byte more gets the whole file.
+void TstPresetFile::fullSizeFileLoads()
+{
+    QFETCH(bool, single);
+
+    RandomImage(31);
+    const QByteArray text = Compact(Document(single));
+    init();
+    const WholeImage start = WholeImage::Take();
+    PresetFileInfo plain;
+    QVERIFY(plain.LoadPresetBytes(Scrambled(text), single));
+    const WholeImage expected = WholeImage::Take();
+    QVERIFY(!(expected == start));
+    start.Restore();
+
+    const QString path = Path(QStringLiteral("full-size") + (single ? g_SingleExt : g_CompleteExt));
+    QVERIFY(WriteFile(path, Scrambled(text + QByteArray(PRESET_MAX_FILE_SIZE - text.size(), ' '))));
+    QCOMPARE(QFileInfo(path).size(), qint64(PRESET_MAX_FILE_SIZE));
+    PresetFileInfo info;
+    QVERIFY(info.LoadPresetFile(path, single));
+    QVERIFY(WholeImage::Take() == expected);
 }
 
 void TstPresetFile::unreadablePaths_data()
