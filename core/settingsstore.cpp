@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 
 #include "globals.h"
+#include "timings.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,6 +23,8 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+static_assert(Timings {}.settingsLockWaitMs == SettingsStore::kLockWaitMs, "one default for the lock wait");
 
 namespace {
 
@@ -209,11 +212,11 @@ bool removeEmptyLock(const QString &lockPath)
     return removed;
 }
 
-// Takes the lock within kLockWaitMs, as the toolkit's lock does, and
+// Takes the lock within the timings' wait, as the toolkit's lock does, and
 // removes an empty one left by a maker that was stopped.
 bool takeLock(QLockFile &lock, const QString &lockPath)
 {
-    QDeadlineTimer deadline(SettingsStore::kLockWaitMs);
+    QDeadlineTimer deadline(CurrentTimings().settingsLockWaitMs);
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError)
             return false;
@@ -274,7 +277,7 @@ bool writeLocked(const QString &file, const std::function<void(QSettings &)> &ch
     if (!takeLock(lock, lockPath)) {
         if (lock.error() == QLockFile::LockFailedError) {
             reportNotWritten(lockPath, file, QStringLiteral("settings lock file %1 could not be taken within %2 ms")
-                                                 .arg(native(lockPath)).arg(SettingsStore::kLockWaitMs));
+                                                 .arg(native(lockPath)).arg(CurrentTimings().settingsLockWaitMs));
         } else {
             const QString why = whyLockNotMade(lockPath);
             reportNotWritten(lockPath, file, QStringLiteral("settings lock file %1 could not be made (%2)")

@@ -10,10 +10,11 @@
 // a folder or a link to nothing no writer can take or remove). A link there
 // is passed over whatever it points at. Reads then give the defaults, writes
 // go nowhere, and stderr names the file once per run.
-// A regular lock that cannot be taken within kLockWaitMs (held by a live
-// process, or stale where it cannot be removed) passes over the write at
-// hand and every later write of the same store; stderr names it once, and
-// the next store tries again. So does any other failed write (a folder or
+// A regular lock that cannot be taken within the timings' settingsLockWaitMs
+// (kLockWaitMs, which tests may shorten), held by a live process or stale
+// where it cannot be removed, passes over the write at hand and every later
+// write of the same store; stderr names it once, and the next store tries
+// again. So does any other failed write (a folder or
 // lock that cannot be made, a copy that cannot be written, a file that does
 // not parse or cannot be replaced), with its reason. A write needs no
 // folder but the file's own, and leaves the file old or new if stopped.

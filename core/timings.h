@@ -24,6 +24,8 @@ struct Timings {
     // Of each firmware command's answer limit (3-40 s); a fraction of a
     // percent gives limits of a few milliseconds (whole ones, rounded down).
     double firmwareAnswerLimitPercent = 100;
+    // Settings.
+    int settingsLockWaitMs = 1000;     // a held settings lock -> the write passed over
 };
 
 // The timings in force, as a copy.

@@ -43,6 +43,7 @@ private slots:
     void initTestCase() { SetUpBus(); }
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void singleFileRoundTrip();
     void completeFileRoundTrip();
@@ -85,6 +86,9 @@ private:
     // With taken, the frames the device received are appended there.
     bool WaitBulkDone(int timeoutMs = 15000, QList<QByteArray> *taken = nullptr);
 
+    // The function whose next row takes over the linked window and its
+    // device program, if any.
+    QByteArray m_keptFor;
     std::unique_ptr<MessageLog> m_messages;
     QString m_chosen;
     std::unique_ptr<ScopedFileChooser> m_chooser;
@@ -94,7 +98,13 @@ private:
 
 void TstE2EPresets::init()
 {
-    ResetImage();
+    if (m_keptFor != QTest::currentTestFunction()) {
+        if (!m_keptFor.isEmpty())
+            CloseAll();
+        m_keptFor.clear();
+        // A window taken over keeps the image that it read.
+        ResetImage();
+    }
     m_messages = std::make_unique<MessageLog>();
     m_chooser = std::make_unique<ScopedFileChooser>([this](const FileChoice &) { return m_chosen; });
     m_overlayShown = false;
@@ -102,7 +112,15 @@ void TstE2EPresets::init()
 
 void TstE2EPresets::cleanup()
 {
-    CloseAll();
+    // The rows of a function that leave the device and the window as they
+    // found them (they check it) share both: a start and a read-all are
+    // most of such a row's time.
+    static const QByteArrayList shared { "refusedFileSaysWhy", "damagedFileThroughTheMenu" };
+    const bool keep = shared.contains(QTest::currentTestFunction()) && !QTest::currentTestFailed() && m_window
+        && m_device && m_device->state() == QProcess::Running && WindowLink::LinkedAndRead(m_window.get());
+    m_keptFor = keep ? QByteArray(QTest::currentTestFunction()) : QByteArray();
+    if (!keep)
+        CloseAll();
     g_Language = 2;
     SetLanguage::instance()->setLanguage(2);
     // The scopes end in the order they began.
@@ -110,8 +128,20 @@ void TstE2EPresets::cleanup()
     m_messages.reset();
 }
 
+void TstE2EPresets::cleanupTestCase()
+{
+    if (!m_keptFor.isEmpty())
+        CloseAll();
+}
+
 bool TstE2EPresets::OpenLinkedWatched(const QStringList &extra)
 {
+    if (!m_keptFor.isEmpty()) {
+        // The row before's window, still linked; only what it watched is new.
+        TakeFrames();
+        m_overlayShown = false;
+        return extra.isEmpty() && WindowLink::LinkedAndRead(m_window.get());
+    }
     if (!OpenLinked(extra))
         return false;
     WatchOverlay();
@@ -427,7 +457,8 @@ void TstE2EPresets::refusedFileSaysWhy()
         QCOMPARE(out.write(bytes), qint64(bytes.size()));
     }
 
-    ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 222; });
+    // Another value than the row before's, which the device may hold.
+    ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = o.gain == 222 ? 223 : 222; });
     QVERIFY(!WritesUntilIdle().isEmpty());
     SimDeviceState before;
     QVERIFY(DeviceState(&before));
@@ -569,7 +600,7 @@ void TstE2EPresets::damagedFileThroughTheMenu()
         SetLanguage::instance()->setLanguage(1);
     }
     // The window's panels show the device; a change made since goes out first.
-    ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = 321; });
+    ImageEdit::EditOutput(0, [](OutputData &o) { o.gain = o.gain == 321 ? 322 : 321; });
     QVERIFY(!WritesUntilIdle().isEmpty());
     SimDeviceState before;
     QVERIFY(DeviceState(&before));

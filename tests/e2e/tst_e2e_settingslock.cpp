@@ -264,8 +264,9 @@ void TstE2ESettingsLock::heldLockIsPassedOver()
     QVERIFY2(!held.waited, "a step waited on the lock until the test removed it");
     QVERIFY(held.linked);
     QVERIFY(held.saved);
-    // The lock's wait of about a second, with a margin for a loaded
-    // machine; the toolkit's wait is 30 s or for ever.
+    // The lock's wait (the short timings' quarter second here, a second in
+    // the program), with a margin for a loaded machine; the toolkit's wait
+    // is 30 s or for ever.
     const auto within = [](qint64 heldMs, qint64 freeMs) { return heldMs < 2 * freeMs + 2000; };
     const QString times = QStringLiteral("start-up %1 ms (free %2 ms), save %3 ms (free %4 ms)")
                               .arg(held.startMs).arg(free.startMs).arg(held.saveMs).arg(free.saveMs);

@@ -101,7 +101,7 @@ protected:
     }
 
     // Stops the program; the removal notice of a device on the bus has
-    // passed on return.
+    // passed on return. A killed program removed nothing: no notice comes.
     void StopDevice()
     {
         if (!m_device)
@@ -112,10 +112,7 @@ protected:
                 m_device->kill();
             m_device->waitForFinished(3000);
         };
-        if (m_device->state() == QProcess::Running && DeviceOnBus())
-            BusNotice::After(stop, {}, false);
-        else
-            stop();
+        BusNotice::AfterLeaving(stop, m_bus.path());
         m_device.reset();
         m_dumps = 0;
     }

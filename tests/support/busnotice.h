@@ -5,9 +5,12 @@
 
 #include "hidnotifier.h"
 #include "hidtransport.h"
+#include "simbus.h"
 #include "simdevice.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QString>
 #include <QtTest>
@@ -32,6 +35,31 @@ inline bool After(const std::function<void()> &change, const std::function<QStri
             if ((which.isEmpty() || notice.at(0).toString() == which) && notice.at(1).toBool() == arrived)
                 return true;
         return false;
+    }, timeoutMs);
+    QCoreApplication::sendPostedEvents();
+    return seen;
+}
+
+// Runs change (devices leave the bus folder busDir) and waits for the removal
+// notice of each socket that it removed. A program killed on the way leaves
+// its socket behind, which no notice will ever report: nothing is waited for
+// it.
+inline bool AfterLeaving(const std::function<void()> &change, const QString &busDir, int timeoutMs = 5000)
+{
+    const auto sockets = [&] {
+        return QDir(busDir).entryList({ QLatin1String("*") + QLatin1String(SimBus::kSuffix) }, QDir::System | QDir::Files);
+    };
+    RegisterHidNotify();
+    QSignalSpy notices(HidNotifier(), &HidDeviceNotifier::deviceChanged);
+    QStringList gone = sockets();
+    change();
+    for (const QString &left : sockets())
+        gone.removeAll(left);
+    const bool seen = QTest::qWaitFor([&] {
+        for (const QList<QVariant> &notice : notices)
+            if (!notice.at(1).toBool())
+                gone.removeAll(QFileInfo(notice.at(0).toString()).fileName());
+        return gone.isEmpty();
     }, timeoutMs);
     QCoreApplication::sendPostedEvents();
     return seen;

@@ -85,6 +85,8 @@ inline Timings ShortTimings()
     t.upgradeOpenDelayMs = 50;
     t.connectBurstMs = 100;
     t.firmwareAnswerLimitPercent = 40;
+    // Still far above a free lock's taking; a held one is what it bounds.
+    t.settingsLockWaitMs = 250;
     return t;
 }
 

@@ -103,6 +103,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void everyExitEndsTheLink_data();
     void everyExitEndsTheLink();
@@ -171,9 +172,14 @@ private:
         return m_window->MainGainPanel()->findChild<PixmapSlider *>(QStringLiteral("QSlider_Gain"));
     }
 
+    // Ends the window and the device, their ends checked.
+    void EndWindow();
+
     QTemporaryDir m_bus;
     std::unique_ptr<SimDevice> m_device;
     NVQ370 *m_window = nullptr;
+    // The function whose next row takes over the window, if any.
+    QByteArray m_keptFor;
 };
 
 void TstWindow::initTestCase()
@@ -195,6 +201,13 @@ void TstWindow::init()
     g_UpgradeMode = 0;
     g_UpgradeRunning = 0;
     g_CurUpgradeCmd = 0;
+    if (m_window && m_keptFor == QTest::currentTestFunction()) {
+        QApplication::setActiveWindow(m_window);
+        return;
+    }
+    if (m_window)
+        EndWindow();
+    m_keptFor.clear();
     m_device = std::make_unique<SimDevice>();
     // The bus notices of the device's start pass before the window exists:
     // it links only when a test asks.
@@ -208,6 +221,25 @@ void TstWindow::init()
 
 void TstWindow::cleanup()
 {
+    // The rows of a function that sets up all it checks, unlinked, share
+    // one window: building it is most of such a row's time.
+    static const QByteArrayList shared { "textWithoutANumberKeepsTheValue" };
+    if (shared.contains(QTest::currentTestFunction()) && !QTest::currentTestFailed() && !g_USBLinked) {
+        m_keptFor = QTest::currentTestFunction();
+        return;
+    }
+    EndWindow();
+}
+
+void TstWindow::cleanupTestCase()
+{
+    if (m_window)
+        EndWindow();
+}
+
+void TstWindow::EndWindow()
+{
+    m_keptFor.clear();
     delete m_window;
     m_window = nullptr;
     // Its removal notice is taken before the next window exists.
