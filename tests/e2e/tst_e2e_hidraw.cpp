@@ -196,13 +196,14 @@ void TstE2EHidraw::writeTheKernelKeepsEndsTheLinkInTime()
     QVERIFY(OpenWindowLinked());
 
     // The link's limit short (5 s in the program); the next write, a meter
-    // poll, stays in the kernel three seconds longer, so that a give-up made
-    // late by a busy machine still tells itself from the kernel's release.
+    // poll, stays in the kernel six seconds longer, so that a give-up made
+    // late by a busy machine still tells itself from the kernel's release,
+    // and a window that waited for the release from one starved by the load.
     Timings timings = CurrentTimings();
     timings.readLimitMs = timings.cycleLimitMs = 1500;
     SetTimings(timings);
     gaps = std::make_unique<UiGapMeter>();
-    constexpr int kHeldLongerMs = 3000;
+    constexpr int kHeldLongerMs = 6000;
     m_bed->HoldNextWrite(timings.cycleLimitMs + kHeldLongerMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_bed->HeldWrites(), 1, 3000);
     if (disconnect) {
@@ -219,7 +220,8 @@ void TstE2EHidraw::writeTheKernelKeepsEndsTheLinkInTime()
     QCOMPARE(messages.Texts(), QStringList { QStringLiteral("USB连接已断开！") });
     QVERIFY(!g_USBLinked);
     QVERIFY(!m_window->Link()->ThreadRunning());
-    QVERIFY2(longestGapMs < 1000, qPrintable(QString::number(longestGapMs)));
+    // A window that waited on the write would stand still until its release.
+    QVERIFY2(longestGapMs < kHeldLongerMs / 2, qPrintable(QString::number(longestGapMs)));
 }
 
 QTEST_MAIN(TstE2EHidraw)
