@@ -352,6 +352,7 @@ void TstDataFrame::withoutAHandlerEveryCheckedAnswerIsHandled()
         uint8_t report[FRAME_REPORT_SIZE] = {};
         std::memcpy(report + 1, input.first().constData(), FRAME_REPORT_DATA);
         QCOMPARE(proc.ReadReport(report), c.second);
+        QCOMPARE(proc.AssembledBytes(), 0);   // the next answer starts afresh
     }
 }
 
