@@ -98,6 +98,10 @@ public:
     // The cardinal spline through points (open path, steps + 1 points per
     // interval, passing through every point).
     static QPainterPath SplinePath(const QPolygonF &points, double tension, int steps);
+    // A wide antialiased pen over one long path costs several times as
+    // much as over the same path in short pieces (the rasterizer works on
+    // the whole outline at once), so curves are stroked piecewise.
+    static QVector<QPainterPath> Pieces(const QPainterPath &path);
 
     // State, for the window and for tests.
     int SelectedItem() const { return m_selectedItem; }
@@ -139,10 +143,6 @@ private:
         QVector<QPainterPath> pieces;
     };
 
-    // A wide antialiased pen over one long path costs several times as
-    // much as over the same path in short pieces (the rasterizer works on
-    // the whole outline at once), so curves are stroked piecewise.
-    static QVector<QPainterPath> Pieces(const QPainterPath &path);
     static void StrokePieces(QPainter &p, const QVector<QPainterPath> &pieces);
 
     void DrawBackground(QPainter &p);

@@ -8,6 +8,9 @@
 #include "deviceimage.h"
 #include "globals.h"
 #include "imageedit.h"
+#include "language.h"
+#include "resources.h"
+#include "theme.h"
 #include "msgpresenter.h"
 
 #include <QLineEdit>
@@ -38,6 +41,10 @@ private slots:
 
     void beforeAnySelectionShowsAndWritesNothing();
     void delayButtonIsInsideThePanelAndOpensTheDialog();
+
+    // Last: it loads the theme's pictures, which the others do without.
+    void phasePicturesFollowTheLanguage_data();
+    void phasePicturesFollowTheLanguage();
 
 private:
     void setTypes(const QVector<int> &types);
@@ -338,6 +345,45 @@ void TstDelayPanel::delayButtonIsInsideThePanelAndOpensTheDialog()
     QSignalSpy opened(m_panel.get(), &DelayDlg::openDelayDlg);
     QTest::mouseClick(open, Qt::LeftButton);
     QCOMPARE(opened.count(), 1);
+}
+
+void TstDelayPanel::phasePicturesFollowTheLanguage_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("normal");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("English") << 1 << "EN_Pol_Normal" << "EN_Sel_Pol_Normal";
+    QTest::newRow("Chinese") << 2 << "CH_Pol_Normal" << "Sel_CH_Pol_Normal";
+}
+
+void TstDelayPanel::phasePicturesFollowTheLanguage()
+{
+    QFETCH(int, language);
+    QFETCH(QString, normal);
+    QFETCH(QString, selected);
+    const auto setLanguage = [](int l) {
+        g_Language = l;
+        SetLanguage::instance()->setLanguage(l);
+    };
+    const auto shows = [](QWidget *button, const QString &name) {
+        const QImage want = QImage(g_ThemePath + QStringLiteral("Output/") + name)
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage got = button->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return !want.isNull() && got == want;
+    };
+    InitVx9Resources();
+    LoadTheme(0);
+    m_panel.reset(new DelayDlg);
+    // Switched to from the other language, as the window does.
+    setLanguage(language == 1 ? 2 : 1);
+    m_panel->RetranslateUi();
+    setLanguage(language);
+    m_panel->RetranslateUi();
+    myPushButton *phase = m_panel->form()->QBtn_Phase;
+    QVERIFY2(shows(phase, normal), qPrintable(normal));
+    phase->setSelected(true, false);
+    QVERIFY2(shows(phase, selected), qPrintable(selected));
+    setLanguage(2);
 }
 
 QTEST_MAIN(TstDelayPanel)

@@ -114,6 +114,8 @@ private slots:
     void edits();
     void sequences_data();
     void sequences();
+    void storeReachesTheFirstAndTheLastSlot_data();
+    void storeReachesTheFirstAndTheLastSlot();
     void versionRule_data();
     void versionRule();
     void lostLink_data();
@@ -472,6 +474,40 @@ void TestE2ELink::sequences()
         QCOMPARE(int(dev.sys.sound_on), 1);
         break;
     }
+}
+
+void TestE2ELink::storeReachesTheFirstAndTheLastSlot_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::newRow("first slot") << 1;
+    QTest::newRow("last slot") << MCU_PRESET_COUNT;
+}
+
+void TestE2ELink::storeReachesTheFirstAndTheLastSlot()
+{
+    QFETCH(int, slot);
+    m_link = std::make_unique<LinkHarness>();
+    QVERIFY(m_link->StartDevice(DistinctDeviceState()));
+    QVERIFY(m_link->LinkAndRead());
+    const int before = m_link->FramesWithoutPolls().size();
+    {
+        SharedStateLock lock;
+        GroupData &preset = g_MCUPreset[slot - 1];
+        std::memcpy(preset.output, g_DevGroup.output, sizeof g_DevGroup.output);
+        std::memset(preset.group_name, 0, NAME_SIZE);
+        std::memcpy(preset.group_name, "Stored", 6);
+        g_MCUPresetIndex = slot;
+    }
+    g_ReqSaveMCUPreset = 1;
+    g_ReqBulk = 1;
+    const QStringList frames = QStringList { kBracket, QStringLiteral("W 9:0.0@%1").arg(slot) }
+        + Repeat(QStringLiteral("W 4:%1.0@") + QString::number(slot), 0, 7) + QStringList { kBracket };
+    QVERIFY2(m_link->WaitForNonPollFrames(before + frames.size(), 10000),
+             qPrintable(QStringLiteral("sent: ") + m_link->FramesWithoutPolls().mid(before).join(QLatin1String(", "))));
+    QCOMPARE(m_link->FramesWithoutPolls().mid(before), frames);
+    const SimDeviceState dev = m_link->Device().State();
+    QVERIFY(SameOutputs(dev.presets[slot - 1], g_MCUPreset[slot - 1]));
+    QCOMPARE(Name(dev.presets[slot - 1].group_name), QByteArray("Stored"));
 }
 
 void TestE2ELink::versionRule_data()

@@ -64,6 +64,8 @@ private slots:
     void pulseCycle();
     void pulseIsDrawnOnItsCentre();
     void splinePassesThroughPoints();
+    void piecesKeepEveryPoint_data();
+    void piecesKeepEveryPoint();
     void greyCurvesOfOtherOutputs();
     void cachesSpareHoverAndPulse();
     void offLabelFollowsLanguage();
@@ -617,6 +619,46 @@ void TstEQGraph::splinePassesThroughPoints()
     for (int k = 0; k < 241; ++k)
         QCOMPARE(QPointF(path.elementAt(2 * k)), m()->CurvePolygon()[k]);
     QVERIFY(CCFStatic::SplinePath(QPolygonF(), 0.5, 2).isEmpty());
+}
+
+void TstEQGraph::piecesKeepEveryPoint_data()
+{
+    QTest::addColumn<int>("points");   // 0: the smoothed curve
+    QTest::newRow("the curve") << 0;
+    QTest::newRow("one piece exactly") << 17;
+    QTest::newRow("one point past a piece") << 18;
+    QTest::newRow("one line") << 2;
+    QTest::newRow("a lone point") << 1;
+}
+
+// The curve is stroked in pieces: together they draw each of its points,
+// in order, each piece going on from where the last one ended.
+void TstEQGraph::piecesKeepEveryPoint()
+{
+    QFETCH(int, points);
+    QPainterPath path;
+    if (points == 0) {
+        out(0).bands[10].gain = 700;
+        g()->UpdateCurve(-1);
+        path = CCFStatic::SplinePath(m()->CurvePolygon(), 0.5, 2);
+    } else {
+        path.moveTo(0, 0);
+        for (int i = 1; i < points; ++i)
+            path.lineTo(i, (i * 7) % 5);
+    }
+    QVector<QPointF> drawn;
+    for (const QPainterPath &piece : CCFStatic::Pieces(path)) {
+        QVERIFY(piece.elementCount() >= 2);
+        if (!drawn.isEmpty())
+            QCOMPARE(QPointF(piece.elementAt(0)), drawn.last());
+        for (int k = drawn.isEmpty() ? 0 : 1; k < piece.elementCount(); ++k)
+            drawn.append(piece.elementAt(k));
+    }
+    QVector<QPointF> want;
+    for (int k = 0; k < path.elementCount() && path.elementCount() > 1; ++k)
+        want.append(path.elementAt(k));
+    QCOMPARE(drawn.size(), want.size());
+    QCOMPARE(drawn, want);
 }
 
 void TstEQGraph::greyCurvesOfOtherOutputs()

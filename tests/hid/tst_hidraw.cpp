@@ -70,6 +70,17 @@ private:
     std::unique_ptr<HidrawBed> m_bed;
     QString m_node;
 
+    static QSet<int> eventDescriptors()
+    {
+        QSet<int> fds;
+        const QDir dir(QStringLiteral("/proc/self/fd"));
+        for (const QString &name : dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFile::symLinkTarget(dir.filePath(name)).endsWith(QLatin1String("anon_inode:[eventfd]")))
+                fds.insert(name.toInt());
+        }
+        return fds;
+    }
+
     HidHandle Open()
     {
         QString error;
@@ -277,6 +288,41 @@ private slots:
         QVERIFY(m_bed->TakeOutput(&written, 2000));
         QCOMPARE(written.toHex(), second.toHex());
         QVERIFY(!m_bed->TakeOutput(&written, 100));
+    }
+
+    // The writer thread shares the handle's descriptors; once the handle
+    // has gone they close when nothing is left in the kernel, also with a
+    // writer that sits idle. Its event descriptors stand for them all: the
+    // emulation opens and closes descriptors of its own at any time.
+    void droppedHandleClosesItsDescriptors_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("writer idle") << false;
+        QTest::newRow("write in the kernel") << true;
+    }
+    void droppedHandleClosesItsDescriptors()
+    {
+        QFETCH(bool, held);
+        const QSet<int> before = eventDescriptors();
+        HidHandle h = Open();
+        QVERIFY(h);
+        const QSet<int> own = eventDescriptors() - before;
+        QVERIFY(!own.isEmpty());
+        const QByteArray out = Report(Pattern(4));
+        if (held) {
+            m_bed->HoldNextWrite(4000);
+            QCOMPARE(h->WriteReport(Bytes(out), 100), HidIo::Timeout);
+        } else {
+            QCOMPARE(h->WriteReport(Bytes(out), 1000), HidIo::Ok);
+        }
+        h.reset();
+        if (held) {
+            QCOMPARE(eventDescriptors() & own, own);   // the write still holds them
+            m_bed->ReleaseWrites();
+        }
+        QTRY_VERIFY2((eventDescriptors() & own).isEmpty(),
+                     qPrintable(QStringLiteral("%1 of the handle's %2 event descriptors still open")
+                                    .arg((eventDescriptors() & own).size()).arg(own.size())));
     }
 
     void emptyReadIsAnError()

@@ -63,6 +63,7 @@ private slots:
     void assembly_data();
     void assembly();
     void reportDataIsCleared();
+    void withoutAHandlerEveryCheckedAnswerIsHandled();
 };
 
 void TstDataFrame::initTestCase()
@@ -333,6 +334,26 @@ void TstDataFrame::reportDataIsCleared()
     QVERIFY(!proc.ReadReport(report));
     QCOMPARE(report[0], uint8_t(0x93));
     QCOMPARE(bytesOf(report + 1, FRAME_REPORT_DATA), QByteArray(FRAME_REPORT_DATA, '\0'));
+}
+
+void TstDataFrame::withoutAHandlerEveryCheckedAnswerIsHandled()
+{
+    BufDataProce proc;
+    QByteArray bad = answer('Q', 0, GROUP_SYS, 0, 0, QByteArray("ab"));
+    bad[bad.size() - 2] = char(bad[bad.size() - 2] ^ 0x01);   // the check byte
+    const QList<QPair<QByteArray, bool>> cases {
+        { answer('Q', 0, GROUP_SYS, 0, 0, QByteArray("ab")), true },
+        { bad, false },
+        { answer('R', 0, GROUP_SYS, 0, 0, {}), true },   // a reject too
+    };
+    for (const auto &c : cases) {
+        const QList<QByteArray> input = reports(c.first);
+        QCOMPARE(input.size(), 1);
+        uint8_t report[FRAME_REPORT_SIZE] = {};
+        std::memcpy(report + 1, input.first().constData(), FRAME_REPORT_DATA);
+        QCOMPARE(proc.ReadReport(report), c.second);
+        QCOMPARE(proc.AssembledBytes(), 0);   // the next answer starts afresh
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDataFrame)

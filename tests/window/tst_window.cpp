@@ -125,6 +125,7 @@ private slots:
     void namesShowAsPlainText();
     void comboChoiceRightAfterALanguageChange();
     void panelsFollowTheSelectedOutput();
+    void mixerButtonShowsThePanelOverTheLowerArea();
     void leftRightLinkLocksAndUnlinks_data();
     void leftRightLinkLocksAndUnlinks();
     void speakerTypeResetReachesEveryPanel();
@@ -1605,6 +1606,23 @@ void TstWindow::wheelTakesTheVerticalDelta()
     QApplication::sendEvent(&under, &wheel);
     QCOMPARE(ImageEdit::MasterVolume(), before + step);
     QCOMPARE(under.wheels, step ? 0 : 1);
+}
+
+void TstWindow::mixerButtonShowsThePanelOverTheLowerArea()
+{
+    QWidget *mixer = m_window->Mixer();
+    QVERIFY(!mixer->isVisible());
+    m_window->Form()->QBtn_Mixer->click();
+    QVERIFY(mixer->isVisible());
+    QCOMPARE(mixer->geometry(), QRect(0, 123, m_window->width(), 607));
+    // Over the panels it shares that area with.
+    for (const QPoint &at : { QPoint(20, 130), QPoint(640, 420), QPoint(m_window->width() - 20, 725) }) {
+        QWidget *top = m_window->childAt(at);
+        QVERIFY2(top == mixer || mixer->isAncestorOf(top), qPrintable(QStringLiteral("%1, %2: %3")
+            .arg(at.x()).arg(at.y()).arg(top ? top->metaObject()->className() : "nothing")));
+    }
+    m_window->Form()->QBtn_Mixer->click();
+    QVERIFY(!mixer->isVisible());
 }
 
 QTEST_MAIN(TstWindow)
