@@ -151,12 +151,15 @@ void TstE2EHidraw::linkConnectsOnArrivalReadsEditsAndLosesTheUnplug()
     QTRY_VERIFY_WITH_TIMEOUT(received(edit), 5000);
     QCOMPARE(int(m_link->Device().State().current.output[3].gain), 421);
 
-    // The unplug fails the reads and writes under the link.
+    // The unplug fails the reads and writes under the link: well before the
+    // read's own limit would have ended it.
     QElapsedTimer unplugged;
     unplugged.start();
     m_bed->Unplug();
     QTRY_COMPARE_WITH_TIMEOUT(m_link->closedCount, 1, 5000);
-    QVERIFY2(unplugged.elapsed() < 2000, qPrintable(QString::number(unplugged.elapsed())));
+    const int readLimitMs = CurrentTimings().readLimitMs;
+    QVERIFY2(unplugged.elapsed() < readLimitMs - 1000,
+             qPrintable(QStringLiteral("%1 ms, the read's limit %2 ms").arg(unplugged.elapsed()).arg(readLimitMs)));
     QTRY_VERIFY(!m_link->Linked());
     QCOMPARE(g_HidOpen.load(), uint8_t(0));
 }
