@@ -68,6 +68,11 @@ private slots:
 private:
     // Linked, with the overlay's showing recorded.
     bool OpenLinkedWatched(const QStringList &extra = {});
+    // A Load All (load) or Save All of file from the menu, broken by
+    // breakLink a few frames into the machine presets' read (duringRead) or
+    // the download: it ends unlinked, the overlay gone, with message alone.
+    void TransferEndsWithItsLine(bool load, bool duringRead, const QString &file, const QString &message,
+                                 int waitMs, const std::function<void()> &breakLink);
     void WatchOverlay();
     // The program closed and started again, the device left as it is: the
     // machine presets' records are zero, as at start-up, and the connect
@@ -1042,35 +1047,16 @@ void TstE2EPresets::linkDroppingDuringATransfer()
     }
     const PresetImage before = PresetImage::Capture();
 
-    PresetFileBtn *menu = m_window->Form()->QB_File_Menu;
-    bool killed = false;
-    QObject::connect(m_window->Link(), &LinkSession::submitPersent, m_window.get(), [&](int progress) {
-        const bool reading = menu->LoadAllReading() || menu->AllPresetsReading();
-        if (progress >= 5 && reading == duringRead && !killed) {
-            killed = true;
-            m_device->kill();
-        }
-    });
-    m_messages->shown.clear();
-    m_chosen = file;
-    FileMenuAction(load ? 2 : 3)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_messages->shown.isEmpty(), 8000);
-    QVERIFY(killed);
-    QCOMPARE(m_messages->Texts(), QStringList { message });
-    QTRY_VERIFY(!m_window->LoadDisplay()->isVisible());
-    QVERIFY(!g_USBLinked);
-    QVERIFY(!m_window->Link()->ThreadRunning());
-    QVERIFY(!menu->LoadAllReading());
-    QVERIFY(!menu->AllPresetsReading());
-    if (!load) {
-        QVERIFY(!QFile::exists(file));
-    } else if (duringRead) {
+    TransferEndsWithItsLine(load, duringRead, file, message, 8000, [this] { m_device->kill(); });
+    if (QTest::currentTestFailed())
+        return;
+    if (load && duringRead) {
         // Nothing of the file: the image is as it was (the machine presets'
         // records read again are the device's, as they were).
         const PresetImage after = PresetImage::Capture();
         QVERIFY(std::memcmp(&after, &before, sizeof after) == 0);
         QVERIFY(Records() != records);
-    } else {
+    } else if (load) {
         // The image is the whole file, not a part of it.
         QCOMPARE(Records().toHex(), records.toHex());
     }
@@ -1108,20 +1094,33 @@ void TstE2EPresets::oddAnswersDuringATransfer()
         QTRY_VERIFY(QFile::exists(file));
     }
 
+    TransferEndsWithItsLine(load, duringRead, file, message, 15000,
+                            [this] { ::kill(pid_t(m_device->processId()), SIGRTMIN); });
+    if (QTest::currentTestFailed())
+        return;
+    StopDevice();
+}
+
+void TstE2EPresets::TransferEndsWithItsLine(bool load, bool duringRead, const QString &file,
+                                            const QString &message, int waitMs,
+                                            const std::function<void()> &breakLink)
+{
     PresetFileBtn *menu = m_window->Form()->QB_File_Menu;
-    bool turned = false;
-    QObject::connect(m_window->Link(), &LinkSession::submitPersent, m_window.get(), [&](int progress) {
-        const bool reading = menu->LoadAllReading() || menu->AllPresetsReading();
-        if (progress >= 5 && reading == duringRead && !turned) {
-            turned = true;
-            ::kill(pid_t(m_device->processId()), SIGRTMIN);
-        }
-    });
+    bool broken = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        m_window->Link(), &LinkSession::submitPersent, m_window.get(), [&](int progress) {
+            const bool reading = menu->LoadAllReading() || menu->AllPresetsReading();
+            if (progress >= 5 && reading == duringRead && !broken) {
+                broken = true;
+                breakLink();
+            }
+        });
+    const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
     m_messages->shown.clear();
     m_chosen = file;
     FileMenuAction(load ? 2 : 3)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_messages->shown.isEmpty(), 15000);
-    QVERIFY(turned);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_messages->shown.isEmpty(), waitMs);
+    QVERIFY(broken);
     QCOMPARE(m_messages->Texts(), QStringList { message });
     QTRY_VERIFY(!m_window->LoadDisplay()->isVisible());
     QVERIFY(!g_USBLinked);
@@ -1130,7 +1129,6 @@ void TstE2EPresets::oddAnswersDuringATransfer()
     QVERIFY(!menu->AllPresetsReading());
     if (!load)
         QVERIFY(!QFile::exists(file));
-    StopDevice();
 }
 
 QTEST_MAIN(TstE2EPresets)
