@@ -60,6 +60,14 @@ void TstConversions::freqTable()
         const double ratio = g_FreqTable[i] / g_FreqTable[i - 1];
         QVERIFY2(ratio > 1.015 && ratio < 1.045, qPrintable(QString::number(i)));   // about 1/24 octave
     }
+    // Three significant digits, whole hertz from 10 kHz: what a frequency
+    // box shows when it steps along the grid.
+    for (int i = 0; i < FREQ_TABLE_SIZE; ++i) {
+        const double f = g_FreqTable[i];
+        const double unit = f >= 10000 ? 1 : std::pow(10.0, std::floor(std::log10(f)) - 2);
+        const double steps = f / unit;
+        QVERIFY2(std::abs(steps - std::round(steps)) < 1e-6, qPrintable(QStringLiteral("%1: %2").arg(i).arg(f)));
+    }
     QCOMPARE(g_FreqList[0], 20);
     QCOMPARE(g_FreqList[FREQ_LIST_SIZE - 1], 20000);
 }

@@ -123,6 +123,7 @@ private slots:
     void changeIsReadBack();
     void linkedFileStaysALink();
     void killedWriterLeavesOldOrNew();
+    void changeThatLeavesNoFileIsNoFailure();
 
 private:
     QString m_config;
@@ -520,6 +521,8 @@ void TstSettingsStore::failedWriteSaysWhy_data()
                                                 QStringLiteral("No space left on device") });
     row("copy above the file-size limit", "file", { QStringLiteral("could not be written"),
                                                     QStringLiteral("File too large") });
+    row("file that cannot be read", "file", { QStringLiteral("could not be read"),
+                                              QStringLiteral("Permission denied") });
 }
 
 // Each cause, met by two stores, gives one line that names the file and the
@@ -588,6 +591,13 @@ void TstSettingsStore::failedWriteSaysWhy()
         if (!full->IsMounted())
             QSKIP(qPrintable(full->Reason()));
         QVERIFY(full->Fill());
+    } else if (cause == QLatin1String("file that cannot be read")) {
+        const NoPermissionOverride probe;
+        if (!QFile::setPermissions(file, QFileDevice::WriteOwner) || !probe.IsActive()
+            || QFile(file).open(QIODevice::ReadOnly))
+            QSKIP("this thread can read a file that its owner may not read (the permission override of root "
+                  "could not be dropped)");
+        dropOverride = true;
     } else {
         limit = std::make_unique<FileSizeLimit>(1024);
         QVERIFY(limit->IsActive());
@@ -751,6 +761,27 @@ void TstSettingsStore::killedWriterLeavesOldOrNew()
           "copy, %d the lock, %d of them empty), removed by the next write",
           kKills, seed, found[0], found[1], leftBeside, leftCopy, leftLock, leftEmptyLock);
     QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+}
+
+// Removing a key of a file that does not exist writes nothing, as the
+// toolkit's store does; that is no failure, and the same store writes on.
+void TstSettingsStore::changeThatLeavesNoFileIsNoFailure()
+{
+    const QString file = SettingsStore::FilesOf(g_AppUSB).first();
+    QVERIFY(!QFile::exists(file));
+    s_warnings.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collect);
+    SettingsStore store(g_AppUSB);
+    store.remove(g_KeyPath);
+    const QSettings::Status afterRemove = store.status();
+    const bool made = QFile::exists(file);
+    store.setValue(g_KeyName, QStringLiteral("VX-9"));
+    qInstallMessageHandler(old);
+    QCOMPARE(afterRemove, QSettings::NoError);
+    QVERIFY(!made);
+    QCOMPARE(store.status(), QSettings::NoError);
+    QCOMPARE(s_warnings, QStringList {});
+    QCOMPARE(SettingsStore(g_AppUSB).value(g_KeyName).toString(), QStringLiteral("VX-9"));
 }
 
 int main(int argc, char *argv[])
