@@ -220,10 +220,12 @@ bool takeLock(QLockFile &lock, const QString &lockPath)
     while (!lock.tryLock(0)) {
         if (lock.error() != QLockFile::LockFailedError)
             return false;
-        if (removeEmptyLock(lockPath))
-            continue;
+        // A removed lock is tried again at once, but never past the wait.
+        const bool removed = removeEmptyLock(lockPath);
         if (deadline.hasExpired())
             return false;
+        if (removed)
+            continue;
         QThread::msleep(20);
     }
     return true;
